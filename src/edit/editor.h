@@ -1,0 +1,123 @@
+#pragma once
+// The editor model: the state of the main window and one method per user action. Each method
+// returns what the window must do (a message, a focus, the texts of the boxes); the window never
+// touches the file and this model never touches a widget.
+
+#include "file/byte_source.h"
+#include "file/item_file.h"
+#include "file/item_index.h"
+#include "file/record.h"
+#include "file/runtime.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace itemed {
+
+enum class Значок { Информация, Предупреждение, Ошибка };
+
+struct Сообщение {
+    std::string Текст;  // UTF-8; lines separated by "\r\n"
+    Значок Вид = Значок::Информация;
+    bool operator==(const Сообщение&) const = default;
+};
+
+// How an action ended, for front ends that map it to an exit code.
+enum class Исход {
+    Готово,         // done (a search that found nothing or a blank pattern included)
+    Отказ,          // input refused or nothing to do (no file, no item shown, invalid value)
+    НетФайла,       // the folder has no items.000
+    Поврежден,      // no "__G521" in the file
+    ОшибкаФайла,    // the file cannot be opened, read or written, or changed on disk meanwhile
+};
+
+struct ПолеНаЭкране {
+    std::string Текст;            // decimal digits
+    bool Доступно = true;         // enabled
+    bool ТолькоЧтение = false;    // a stored value the editor cannot edit: shown, never written
+};
+
+struct ВидВещи {
+    std::string Название;             // UTF-8, trimmed of spaces
+    int МаксДлинаНазвания = 0;        // stored name length L; 0 means no limit
+    std::array<ПолеНаЭкране, ЧислоПараметров> Поля;  // in the row order of `Параметры`
+};
+
+// What the window must do after an action, in this order: refill boxes, empty every "tb" box,
+// show the item, show the message, put the focus.
+struct Ответ {
+    Исход Итог = Исход::Готово;
+    std::vector<std::pair<int, std::string>> Дозаполнить;  // row -> text for an emptied box
+    bool ОчиститьПоля = false;                             // empty all 26 text boxes
+    std::optional<ВидВещи> Вывести;
+    std::optional<Сообщение> Известить;
+    std::string Фокус;  // object name of the box to focus; empty: leave the focus
+};
+
+// What the window holds in its boxes when "Записать параметры" is pressed.
+struct ТекстыПолей {
+    std::string Название;                                // text of tbНазвание, UTF-8, untrimmed
+    std::array<std::string, ЧислоПараметров> Значения;   // texts of the 24 boxes, row order
+};
+
+// Opens an item file; tests replace it to inject faults.
+using ОткрытиеФайла =
+    std::function<std::unique_ptr<ИсточникБайтов>(const std::string& путь, ОшибкаВВ& ошибка)>;
+
+class Редактор {
+public:
+    explicit Редактор(ЧисловойФормат формат = {}, ОткрытиеФайла открытие = {});
+    ~Редактор();
+    Редактор(const Редактор&) = delete;
+    Редактор& operator=(const Редактор&) = delete;
+
+    // "Выбрать": opens `папка`/items.000 and indexes it. `ПередИндексацией` runs (to show the
+    // progress window) after the file was found and before it is opened and scanned.
+    Ответ ВыбратьПапку(const std::string& папка, const std::function<void()>& ПередИндексацией = {});
+    // "Искать с начала" and "Найти далее" with the text of tbНайти.
+    Ответ ИскатьСНачала(const std::string& текстПоиска);
+    Ответ НайтиДалее(const std::string& текстПоиска);
+    // "Записать параметры" with the texts of the boxes.
+    Ответ Записать(const ТекстыПолей& тексты);
+    // Shows the item at `индекс` of the index, as a search that found it would (for the command line).
+    Ответ Показать(std::int16_t индекс);
+    // "Выход" and the end of the window: closes the item file.
+    void Закрыть();
+
+    // State, for the window and for tests.
+    bool ФайлОткрыт() const { return файл_ != nullptr; }
+    const std::string& ПутьФайла() const { return путьФайла_; }
+    const std::vector<ПозицияВещи>& Записи() const { return записи_; }
+    std::int16_t ЧислоЗаписей() const { return static_cast<std::int16_t>(записи_.size()); }
+    std::int16_t ТекЗапись() const { return текЗапись_; }
+    bool Найдено() const { return найдено_; }
+    const std::string& Образец() const { return образец_; }
+    // The index entry whose values the boxes show, if any: the only item a write may touch.
+    std::optional<std::int16_t> ПоказаннаяВещь() const { return показанная_; }
+    // The stored fields the last display read, row order (spread and base for the damage rows).
+    const std::array<std::uint32_t, ЧислоПараметров>& Значения() const { return значения_; }
+
+private:
+    Ответ Найти();
+    // (implementation details are private to editor.cpp)
+    ЧисловойФормат формат_;
+    ОткрытиеФайла открытие_;
+    std::unique_ptr<ИсточникБайтов> файл_;
+    std::string путьФайла_;
+    std::optional<Отпечаток> отпечаток_;  // of the indexed file, refreshed after each own write
+    std::vector<ПозицияВещи> записи_;
+    std::int16_t текЗапись_ = 0;
+    bool найдено_ = false;
+    std::string образец_;
+    std::string текстПоиска_;
+    std::optional<std::int16_t> показанная_;
+    std::array<std::uint32_t, ЧислоПараметров> значения_{};
+    std::array<bool, ЧислоПараметров> толькоЧтение_{};
+};
+
+}  // namespace itemed

@@ -1,0 +1,92 @@
+#include "item_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace itemed::test {
+
+ВещьДляФайла& ВещьДляФайла::СУроном(std::uint32_t минимум, std::uint32_t максимум) {
+    if (минимум == 0 && максимум == 0) {
+        Значения[СтрокаМинУрона] = Значения[СтрокаМаксУрона] = 0;
+    } else {
+        Значения[СтрокаМинУрона] = минимум - 1;
+        Значения[СтрокаМаксУрона] = максимум - минимум + 1;
+    }
+    return *this;
+}
+
+ВещьДляФайла& ВещьДляФайла::С(int строка, std::uint32_t значение) {
+    Значения.at(static_cast<std::size_t>(строка)) = значение;
+    return *this;
+}
+
+namespace {
+constexpr std::uint8_t Заполнитель = 0xA5;
+
+void Добавить(std::vector<std::uint8_t>& б, const std::string& s) { б.insert(б.end(), s.begin(), s.end()); }
+void Добавить(std::vector<std::uint8_t>& б, std::size_t n, std::uint8_t байт) { б.insert(б.end(), n, байт); }
+}  // namespace
+
+СобранныйФайл СобратьФайл(const std::vector<ВещьДляФайла>& вещи, std::size_t пролог) {
+    СобранныйФайл итог;
+    auto& б = итог.Байты;
+    Добавить(б, пролог, Заполнитель);
+    int номер = НомерПервойВещи;
+    for (const auto& в : вещи) {
+        const int н = в.Номер ? в.Номер : номер;
+        const std::string метка = Метка(н);
+        const std::size_t L = в.ДлинаНазвания < 0 ? в.Название.size() : static_cast<std::size_t>(в.ДлинаНазвания);
+        if (L > 255) throw std::invalid_argument("name length over 255");
+        std::string имя = в.Название;
+        имя.resize(L, ' ');
+
+        ПозицияВещи поз;
+        Добавить(б, метка);
+        поз.Начало = static_cast<std::int32_t>(б.size()) + 1;
+        б.push_back(static_cast<std::uint8_t>(L));
+        Добавить(б, 3, Заполнитель);
+        Добавить(б, имя);
+        Добавить(б, 7, Заполнитель);
+        if (в.ЧислоМеток >= 2) Добавить(б, метка);
+        Добавить(б, 5, Заполнитель);
+        if (в.ЧислоМеток >= 3) Добавить(б, метка);
+        поз.Данные = static_cast<std::int32_t>(б.size()) + 1;
+        std::array<std::uint8_t, РазмерБлокаДанных> блок;
+        блок.fill(Заполнитель);
+        for (int r = 0; r < ЧислоПараметров; ++r)
+            ЗаписатьЗначение(блок, Параметры[static_cast<std::size_t>(r)].Смещение, в.Значения[static_cast<std::size_t>(r)]);
+        б.insert(б.end(), блок.begin(), блок.end());
+        Добавить(б, 9, Заполнитель);
+        if (в.ЧислоМеток >= 3) итог.Позиции.push_back(поз);
+        ++номер;
+    }
+    return итог;
+}
+
+ВременнаяПапка::ВременнаяПапка() {
+    std::string шаблон = (std::filesystem::temp_directory_path() / "itemed-test-XXXXXX").string();
+    if (!mkdtemp(шаблон.data())) throw std::runtime_error("mkdtemp failed");
+    путь_ = шаблон;
+}
+
+ВременнаяПапка::~ВременнаяПапка() {
+    std::error_code ошибка;
+    std::filesystem::remove_all(путь_, ошибка);
+}
+
+std::string ВременнаяПапка::ЗаписатьВещи(const std::vector<std::uint8_t>& байты) const {
+    const auto путь = (путь_ / "items.000").string();
+    std::ofstream f(путь, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
+    if (!f) throw std::runtime_error("cannot write " + путь);
+    return путь;
+}
+
+std::vector<std::uint8_t> ПрочестьВесьФайл(const std::string& путь) {
+    std::ifstream f(путь, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace itemed::test

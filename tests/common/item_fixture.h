@@ -1,0 +1,55 @@
+#pragma once
+// Builds item files for tests: each item is its marker, the record (name length, three unused bytes,
+// the name), the marker again, a few bytes, the marker a third time and the 125-byte parameter block.
+// Bytes the editor must never write are filled with 0xA5, so a stray write shows in a comparison.
+
+#include "file/item_index.h"
+#include "file/record.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace itemed::test {
+
+struct ВещьДляФайла {
+    std::string Название;  // Windows-1251 bytes, stored as they are
+    int ДлинаНазвания = -1;  // the length byte; -1: the size of Название (padded with spaces if larger)
+    std::array<std::uint32_t, ЧислоПараметров> Значения{};  // stored fields in row order
+    int ЧислоМеток = 3;      // how often the marker is written (1..3)
+    int Номер = 0;           // item number; 0: 521 + position in the list
+
+    // Stores damage min..max as base and spread (0/0 for no damage range).
+    ВещьДляФайла& СУроном(std::uint32_t минимум, std::uint32_t максимум);
+    ВещьДляФайла& С(int строка, std::uint32_t значение);
+};
+
+struct СобранныйФайл {
+    std::vector<std::uint8_t> Байты;
+    std::vector<ПозицияВещи> Позиции;  // expected Начало/Данные of every item written three times
+};
+
+// `пролог` bytes go before the first item (file header stand-in).
+СобранныйФайл СобратьФайл(const std::vector<ВещьДляФайла>& вещи, std::size_t пролог = 16);
+
+// A fresh folder under /tmp, removed with everything in it at the end of the test.
+class ВременнаяПапка {
+public:
+    ВременнаяПапка();
+    ~ВременнаяПапка();
+    ВременнаяПапка(const ВременнаяПапка&) = delete;
+    ВременнаяПапка& operator=(const ВременнаяПапка&) = delete;
+    const std::filesystem::path& Путь() const { return путь_; }
+    std::string Строка() const { return путь_.string(); }
+    // Writes `байты` to <папка>/items.000 and returns the file's path.
+    std::string ЗаписатьВещи(const std::vector<std::uint8_t>& байты) const;
+
+private:
+    std::filesystem::path путь_;
+};
+
+std::vector<std::uint8_t> ПрочестьВесьФайл(const std::string& путь);
+
+}  // namespace itemed::test

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, if any is missing. Sourced by ./test and ./run.
+# Usage: tools/deps.sh [build|bench]  (build: compile, test and run; bench: also the benchmark tools)
+
+itemed_deps() {
+    local pkgs=(
+        build-essential cmake pkg-config
+        libgtest-dev libgmock-dev libbenchmark-dev
+        qt6-base-dev qt6-base-dev-tools libgl-dev
+        libcli11-dev nlohmann-json3-dev
+        clang libclang-rt-14-dev
+        fonts-dejavu-core
+    )
+    if [[ "${1:-build}" == bench ]]; then
+        pkgs+=(hyperfine ripgrep time python3)
+    fi
+    local missing=()
+    for p in "${pkgs[@]}"; do
+        if [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]]; then
+            missing+=("$p")
+        fi
+    done
+    ((${#missing[@]} == 0)) && return 0
+    echo "Installing missing packages: ${missing[*]}"
+    if [[ $(id -u) -eq 0 ]]; then
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    else
+        echo "Run as root first:  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+        return 1
+    fi
+}
+
+if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
+    set -euo pipefail
+    itemed_deps "$@"
+fi
