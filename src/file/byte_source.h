@@ -19,6 +19,9 @@ struct ОшибкаВВ {
 // Code used when a read needs bytes that lie past the end of the file.
 inline constexpr int КодЗаКонцомФайла = -1;
 
+// The error for an errno value (or КодЗаКонцомФайла), with the system's reason in words.
+ОшибкаВВ ОшибкаПоКоду(int код);
+
 class ИсточникБайтов {
 public:
     virtual ~ИсточникБайтов() = default;

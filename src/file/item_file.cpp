@@ -1,1 +1,138 @@
 #include "item_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace itemed {
+
+namespace {
+
+Отпечаток ИзStat(const struct stat& st) {
+    Отпечаток о;
+    о.Устройство = static_cast<std::uint64_t>(st.st_dev);
+    о.Inode = static_cast<std::uint64_t>(st.st_ino);
+    о.Размер = static_cast<std::int64_t>(st.st_size);
+    о.ВремяИзмененияНс = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return о;
+}
+
+// Why a file that opened is still not one the editor may work on, or nothing for a regular file.
+const char* НеОбычныйФайл(mode_t режим) {
+    if (S_ISREG(режим)) return nullptr;
+    if (S_ISDIR(режим)) return "not a regular file: a directory";
+    if (S_ISFIFO(режим)) return "not a regular file: a FIFO (named pipe)";
+    if (S_ISCHR(режим) || S_ISBLK(режим)) return "not a regular file: a device";
+    if (S_ISSOCK(режим)) return "not a regular file: a socket";
+    return "not a regular file";
+}
+
+}  // namespace
+
+ОшибкаВВ ОтпечатокПути(const std::string& путь, Отпечаток& итог) {
+    struct stat st {};
+    if (::stat(путь.c_str(), &st) != 0) return ОшибкаПоКоду(errno);
+    итог = ИзStat(st);
+    return {};
+}
+
+std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std::string& путь, ОшибкаВВ& ошибка) {
+    ошибка = {};
+    // Never O_CREAT or O_TRUNC: the game's own file is edited in place or not at all. O_NONBLOCK keeps
+    // a FIFO named items.000 from hanging the open; it is refused just below.
+    int fd;
+    do {
+        fd = ::open(путь.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        ошибка = ОшибкаПоКоду(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ошибка = ОшибкаПоКоду(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (const char* почему = НеОбычныйФайл(st.st_mode)) {
+        ошибка = {S_ISDIR(st.st_mode) ? EISDIR : EINVAL, почему};
+        ::close(fd);
+        return nullptr;
+    }
+    const int флаги = ::fcntl(fd, F_GETFL);
+    if (флаги < 0 || ::fcntl(fd, F_SETFL, флаги & ~O_NONBLOCK) != 0) {
+        ошибка = ОшибкаПоКоду(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<ФайлВещей>(new ФайлВещей(fd, путь));
+}
+
+ФайлВещей::~ФайлВещей() {
+    // Not retried on EINTR: on Linux the descriptor is released either way.
+    if (fd_ >= 0) ::close(fd_);
+}
+
+ОшибкаВВ ФайлВещей::Прочесть(std::int64_t смещение, std::span<std::uint8_t> куда, std::size_t& прочитано) {
+    прочитано = 0;
+    if (смещение < 0) return ОшибкаПоКоду(EINVAL);
+    while (прочитано < куда.size()) {
+        const ssize_t n = ::pread(fd_, куда.data() + прочитано, куда.size() - прочитано,
+                                  static_cast<off_t>(смещение + static_cast<std::int64_t>(прочитано)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ОшибкаПоКоду(errno);
+        }
+        if (n == 0) break;  // end of the file
+        прочитано += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+ОшибкаВВ ФайлВещей::Записать(std::int64_t смещение, std::span<const std::uint8_t> что) {
+    if (смещение < 0) return ОшибкаПоКоду(EINVAL);
+    // The file's length never changes: a write reaching past the end (the game shortened the file
+    // meanwhile) is refused before any byte of it is written.
+    std::int64_t размер = 0;
+    if (auto о = Размер(размер)) return о;
+    if (смещение > размер || static_cast<std::int64_t>(что.size()) > размер - смещение)
+        return ОшибкаПоКоду(КодЗаКонцомФайла);
+    std::size_t записано = 0;
+    while (записано < что.size()) {
+        const ssize_t n = ::pwrite(fd_, что.data() + записано, что.size() - записано,
+                                   static_cast<off_t>(смещение + static_cast<std::int64_t>(записано)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ОшибкаПоКоду(errno);
+        }
+        // A write that makes no progress would loop for ever; report it as a full disk.
+        if (n == 0) return ОшибкаПоКоду(ENOSPC);
+        записано += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+ОшибкаВВ ФайлВещей::Сбросить() {
+    int r;
+    do {
+        r = ::fdatasync(fd_);
+    } while (r != 0 && errno == EINTR);
+    return r == 0 ? ОшибкаВВ{} : ОшибкаПоКоду(errno);
+}
+
+ОшибкаВВ ФайлВещей::Размер(std::int64_t& размер) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return ОшибкаПоКоду(errno);
+    размер = static_cast<std::int64_t>(st.st_size);
+    return {};
+}
+
+ОшибкаВВ ФайлВещей::ВзятьОтпечаток(Отпечаток& итог) const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return ОшибкаПоКоду(errno);
+    итог = ИзStat(st);
+    return {};
+}
+
+}  // namespace itemed

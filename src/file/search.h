@@ -38,6 +38,11 @@ public:
     ОшибкаВВ ПрочестьСтроку(std::int32_t Адрес, std::int32_t Длина, std::string& Строка);
 
 private:
+    ОшибкаВВ УзнатьРазмер();
+    // Makes буфер_ start at the 0-based `от`, keeping what it already holds from there on, and reads
+    // after that as much as fits, never past `предел`. `прибавилось`: some byte was read.
+    ОшибкаВВ Подгрузить(std::int64_t от, std::int64_t предел, bool& прибавилось);
+
     ИсточникБайтов& источник_;
     std::vector<std::uint8_t> буфер_;
     std::int64_t начало_ = 0;     // 0-based file offset of буфер_[0]
