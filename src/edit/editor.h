@@ -65,6 +65,11 @@ struct ТекстыПолей {
     std::array<std::string, ЧислоПараметров> Значения;   // texts of the 24 boxes, row order
 };
 
+// The texts the window holds right after `вид` was shown, before the user edits anything.
+ТекстыПолей ТекстыВида(const ВидВещи& вид);
+
+class Просмотр;
+
 // Opens an item file; tests replace it to inject faults.
 using ОткрытиеФайла =
     std::function<std::unique_ptr<ИсточникБайтов>(const std::string& путь, ОшибкаВВ& ошибка)>;
@@ -104,7 +109,14 @@ public:
 
 private:
     Ответ Найти();
-    // (implementation details are private to editor.cpp)
+    // Reads the item at `индекс` and, when every byte of it could be read, makes it the item on display.
+    Ответ Вывести(Просмотр& просмотр, int индекс, const std::string& название);
+    // False when items.000 is no longer the file that was indexed: the answer then says so and the
+    // file is closed, because every position in the index may be stale.
+    bool ФайлНаМесте(Ответ& ответ);
+    ОшибкаВВ ОбновитьОтпечаток();
+    void ЗакрытьФайл();
+
     ЧисловойФормат формат_;
     ОткрытиеФайла открытие_;
     std::unique_ptr<ИсточникБайтов> файл_;
@@ -118,6 +130,7 @@ private:
     std::optional<std::int16_t> показанная_;
     std::array<std::uint32_t, ЧислоПараметров> значения_{};
     std::array<bool, ЧислоПараметров> толькоЧтение_{};
+    Урон показанныйУрон_{};  // the damage the boxes were given, to refill an emptied damage box
 };
 
 }  // namespace itemed

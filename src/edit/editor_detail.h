@@ -1,0 +1,39 @@
+#pragma once
+// Helpers shared by the sources of the editor model; not part of its interface.
+
+#include "editor.h"
+#include "file/search.h"
+
+#include <cstdint>
+#include <string>
+
+namespace itemed::детали {
+
+inline Сообщение Информация(std::string текст) { return {std::move(текст), Значок::Информация}; }
+inline Сообщение Предупреждение(std::string текст) { return {std::move(текст), Значок::Предупреждение}; }
+inline Сообщение Ошибка(std::string текст) { return {std::move(текст), Значок::Ошибка}; }
+
+inline Ответ Отказ(Сообщение сообщение) {
+    Ответ ответ;
+    ответ.Итог = Исход::Отказ;
+    ответ.Известить = std::move(сообщение);
+    return ответ;
+}
+
+// The system's reason in words, never empty, so that a message never ends in a bare colon.
+std::string Причина(const ОшибкаВВ& ошибка);
+
+// A read failure reported to the user: the file, the reason and what it means for the action.
+Сообщение ОшибкаЧтения(const std::string& путь, const ОшибкаВВ& ошибка, std::string_view последствие = {});
+
+// `длина` bytes at the 1-based 64-bit `позиция`; a range that 32-bit positions cannot name lies past
+// the end of any file the index can point into.
+ОшибкаВВ ПрочестьУчасток(Просмотр& просмотр, std::int64_t позиция, std::int64_t длина, std::string& куда);
+
+// The name of the item whose record begins at `начало`: its length byte, then that many bytes.
+ОшибкаВВ ПрочестьНазвание(Просмотр& просмотр, std::int32_t начало, std::string& название);
+
+// A small window is enough for the few hundred bytes of one item; a search walks many names.
+inline constexpr std::size_t БуферОднойВещи = 4096;
+
+}  // namespace itemed::детали

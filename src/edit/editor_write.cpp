@@ -1,0 +1,194 @@
+// Checking the edited boxes and writing the item on display back into its record.
+
+#include "editor.h"
+
+#include "editor_detail.h"
+
+#include <algorithm>
+#include <span>
+
+namespace itemed {
+
+using namespace детали;
+
+namespace {
+
+// A run of bytes to write: what the file held before, to put back if a later step fails.
+struct Участок {
+    std::int64_t Смещение = 0;  // 0-based
+    std::vector<std::uint8_t> Было;
+    std::vector<std::uint8_t> Станет;
+};
+
+// The value of a box, or nothing when the record cannot hold it. Anything above the row's limit is
+// the limit, whatever its size, so the comparison is made before rounding could overflow.
+std::optional<std::uint32_t> ЗначениеПоля(std::string_view текст, std::int32_t максимум,
+                                          const ЧисловойФормат& формат) {
+    if (!ЭтоЧисло(текст, формат)) return std::nullopt;
+    const double число = ТекстВЧисло(текст);
+    if (число > максимум) return static_cast<std::uint32_t>(максимум);
+    const auto целое = ОкруглитьДо32(число);
+    if (!целое || *целое < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(*целое);
+}
+
+std::vector<std::uint8_t> Байты(std::string_view s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+Ответ Редактор::Записать(const ТекстыПолей& тексты) {
+    if (!ФайлОткрыт()) return Отказ(Информация("Сохранять нечего - Вы не выбрали папку с игрой"));
+    // Only the item the boxes came from may be written: the cursor moves with every search, even
+    // one that shows nothing, and an opening leaves it pointing into another game.
+    if (!показанная_) return Отказ(Информация("Сохранять нечего - вещь не найдена"));
+
+    Ответ ответ;
+    const auto отказ = [&ответ](Сообщение сообщение, std::string_view поле) {
+        ответ.Итог = Исход::Отказ;
+        ответ.Известить = std::move(сообщение);
+        ответ.Фокус = std::string(поле);
+        return ответ;
+    };
+
+    std::array<std::uint32_t, ЧислоПараметров> новые{};
+    for (std::size_t r = 0; r < Параметры.size(); ++r) {
+        if (толькоЧтение_[r]) continue;
+        const auto& параметр = Параметры[r];
+        std::string текст = тексты.Значения[r];
+        if (текст.empty()) {
+            // An emptied box keeps its value. The damage boxes showed the decoded damage, not the
+            // stored base and spread, so they get back what they showed: refilling them with the
+            // stored fields would silently lower the damage by one on every such write.
+            std::int64_t прежнее = значения_[r];
+            if (static_cast<int>(r) == СтрокаМинУрона) прежнее = показанныйУрон_.Минимум;
+            if (static_cast<int>(r) == СтрокаМаксУрона) прежнее = показанныйУрон_.Максимум;
+            текст = ЧислоВТекст(прежнее);
+            ответ.Дозаполнить.emplace_back(static_cast<int>(r), текст);
+        }
+        const auto значение = ЗначениеПоля(текст, параметр.Максимум, формат_);
+        if (!значение)
+            return отказ(Предупреждение("Введено недопустимое значение в окне" + std::string(параметр.Имя)),
+                         параметр.Поле);
+        новые[r] = *значение;
+    }
+
+    const bool уронПишется = !толькоЧтение_[СтрокаМинУрона];
+    if (уронПишется) {
+        const std::uint32_t минимум = новые[СтрокаМинУрона];
+        const std::uint32_t максимум = новые[СтрокаМаксУрона];
+        const auto& поле = Параметры[СтрокаМинУрона].Поле;
+        if (минимум > максимум)
+            return отказ(Предупреждение("Минимальный урон не может быть больше максимального!"), поле);
+        // The base is the minimum less one: a minimum of 0 beside a real maximum cannot be stored.
+        if (минимум == 0 && максимум != 0)
+            return отказ(Предупреждение("Минимальный урон не может быть равен 0, если максимальный урон больше 0"),
+                         поле);
+    }
+
+    std::optional<std::string> название;
+    if (!тексты.Название.empty()) {
+        std::string неверный;
+        название = ВCp1251(тексты.Название, &неверный);
+        if (!название)
+            return отказ(Предупреждение("В названии есть символ «" + неверный + "», которого нет в кодировке игры"),
+                         "tbНазвание");
+    }
+
+    if (уронПишется) {
+        const auto урон = СвернутьУрон(static_cast<std::int32_t>(новые[СтрокаМинУрона]),
+                                       static_cast<std::int32_t>(новые[СтрокаМаксУрона]));
+        новые[СтрокаМинУрона] = урон.Основа;
+        новые[СтрокаМаксУрона] = урон.Разброс;
+    }
+
+    if (!ФайлНаМесте(ответ)) return ответ;
+
+    // Everything is read and formed before the first byte is written, so that a failure on the way
+    // leaves the record as it was rather than half old and half new.
+    const auto ошибкаЧтения = [&](const ОшибкаВВ& ошибка) {
+        ответ.Итог = Исход::ОшибкаФайла;
+        ответ.Известить = ОшибкаЧтения(путьФайла_, ошибка, "Параметры не записаны.");
+        return ответ;
+    };
+    const ПозицияВещи запись = записи_[static_cast<std::size_t>(*показанная_)];
+    Просмотр просмотр(*файл_, БуферОднойВещи);
+    std::vector<Участок> участки;
+    if (название) {
+        std::string длина;
+        if (auto ошибка = ПрочестьУчасток(просмотр, std::int64_t{запись.Начало} + СмещениеДлиныНазвания, 1, длина))
+            return ошибкаЧтения(ошибка);
+        // The length byte stays as it is: the name field has a fixed size, padded with spaces.
+        const std::size_t L = static_cast<std::uint8_t>(длина[0]);
+        if (L > 0) {
+            const std::int64_t позиция = std::int64_t{запись.Начало} + СмещениеНазвания;
+            std::string было;
+            if (auto ошибка = ПрочестьУчасток(просмотр, позиция, static_cast<std::int64_t>(L), было))
+                return ошибкаЧтения(ошибка);
+            название->resize(L, ' ');
+            участки.push_back({позиция - 1, Байты(было), Байты(*название)});
+        }
+    }
+
+    std::string прочитано;
+    if (auto ошибка = ПрочестьУчасток(просмотр, запись.Данные, РазмерБлокаДанных, прочитано))
+        return ошибкаЧтения(ошибка);
+    std::array<std::uint8_t, РазмерБлокаДанных> было{};
+    std::copy_n(прочитано.begin(), было.size(), было.begin());
+    auto станет = было;
+    std::array<bool, РазмерБлокаДанных> пишется{};
+    for (std::size_t r = 0; r < Параметры.size(); ++r) {
+        if (толькоЧтение_[r]) continue;
+        const int смещение = Параметры[r].Смещение;
+        ЗаписатьЗначение(станет, смещение, новые[r]);
+        std::fill_n(пишется.begin() + смещение, 4, true);
+    }
+    // Contiguous fields go out in one write each; a field kept as stored splits its run.
+    for (std::size_t i = 0; i < пишется.size();) {
+        if (!пишется[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t конец = i;
+        while (конец < пишется.size() && пишется[конец]) ++конец;
+        участки.push_back({std::int64_t{запись.Данные} - 1 + static_cast<std::int64_t>(i),
+                           {было.begin() + static_cast<std::ptrdiff_t>(i), было.begin() + static_cast<std::ptrdiff_t>(конец)},
+                           {станет.begin() + static_cast<std::ptrdiff_t>(i), станет.begin() + static_cast<std::ptrdiff_t>(конец)}});
+        i = конец;
+    }
+
+    std::size_t записано = 0;
+    ОшибкаВВ ошибка;
+    for (; записано < участки.size(); ++записано) {
+        const auto& у = участки[записано];
+        if ((ошибка = файл_->Записать(у.Смещение, у.Станет))) break;
+    }
+    const bool ошибкаСброса = !ошибка;
+    if (!ошибка) ошибка = файл_->Сбросить();
+
+    if (ошибка) {
+        // Put back every run that may have been touched, the failing one too (a short write may have
+        // changed part of it), latest first.
+        ОшибкаВВ ошибкаВозврата;
+        for (std::size_t k = std::min(записано + 1, участки.size()); k-- > 0;) {
+            const auto& у = участки[k];
+            if (auto e = файл_->Записать(у.Смещение, у.Было); e && !ошибкаВозврата) ошибкаВозврата = e;
+        }
+        if (!ошибкаВозврата) ошибкаВозврата = файл_->Сбросить();
+        ОбновитьОтпечаток();  // what changed on disk meanwhile was our own doing
+
+        std::string текст = ошибкаСброса ? "Не удалось сохранить на диске файл\r\n" : "Не удалось записать файл\r\n";
+        текст += путьФайла_ + "\r\n" + Причина(ошибка) + "\r\nПараметры не записаны.";
+        if (ошибкаВозврата)
+            текст += "\r\nВернуть прежние байты вещи тоже не удалось (" + Причина(ошибкаВозврата) +
+                     "): вещь в файле может быть записана не полностью.";
+        ответ.Итог = Исход::ОшибкаФайла;
+        ответ.Известить = Ошибка(std::move(текст));
+        return ответ;
+    }
+
+    ОбновитьОтпечаток();
+    ответ.Известить = Информация("Параметры записаны");
+    return ответ;
+}
+
+}  // namespace itemed
