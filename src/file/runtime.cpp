@@ -11,7 +11,9 @@ namespace itemed {
 
 namespace {
 
-bool ЭтоЦифра(char c) { return c >= '0' && c <= '9'; }
+bool ЭтоЦифра(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Value of a digit in base 16 (or 8), or -1 when the character is no digit of that base.
 int ЗначениеЦифры(char c, int основание) {
@@ -26,7 +28,9 @@ int ЗначениеЦифры(char c, int основание) {
     return значение < основание ? значение : -1;
 }
 
-char ВЗаглавную(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char ВЗаглавную(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Reads `текст` with blanks, tabs and line feeds skipped wherever they stand.
 class Чтец {
@@ -39,9 +43,6 @@ public:
         ++место_;
         ПропуститьПробелы();
     }
-    // Where we stand, to step back when an exponent turns out to have no digits.
-    std::size_t Место() const { return место_; }
-    void ВернутьсяК(std::size_t место) { место_ = место; }
 
 private:
     void ПропуститьПробелы() {
@@ -70,12 +71,12 @@ double ПрочестьПоОснованию(Чтец& чтец, int основ
 // a comma).
 struct ДесятичнаяЗапись {
     bool Минус = false;
-    std::string Цифры;                 // integer digits, then fraction digits, without the point
-    std::int64_t ЦелыхЦифр = 0;        // how many of Цифры stand before the point
-    std::int64_t Порядок = 0;          // the exponent as typed, saturated
+    std::string Цифры;          // integer digits, then fraction digits, without the point
+    std::int64_t ЦелыхЦифр = 0; // how many of Цифры stand before the point
+    std::int64_t Порядок = 0;   // the exponent as typed, saturated
 };
 
-constexpr std::int64_t ПределПорядка = 1'000'000;  // far beyond any double, far from overflow
+constexpr std::int64_t ПределПорядка = 1'000'000; // far beyond any double, far from overflow
 
 // Appends one exponent digit, saturating so that a thousand-digit exponent is still well defined.
 void ДобавитьЦифруПорядка(std::int64_t& порядок, char цифра) {
@@ -113,7 +114,7 @@ double ВЧисло(const ДесятичнаяЗапись& запись) {
     return запись.Минус ? -значение : значение;
 }
 
-}  // namespace
+} // namespace
 
 double ТекстВЧисло(std::string_view текст) {
     Чтец чтец(текст);
@@ -146,12 +147,11 @@ double ТекстВЧисло(std::string_view текст) {
         }
     }
     if (запись.Цифры.empty()) {
-        return 0;  // "-", ".", "e5": no number at all
+        return 0; // "-", ".", "e5": no number at all
     }
 
     const char e = ВЗаглавную(чтец.Текущий());
     if (e == 'E' || e == 'D') {
-        const std::size_t доПорядка = чтец.Место();
         чтец.Дальше();
         bool минусПорядка = false;
         if (чтец.Текущий() == '+' || чтец.Текущий() == '-') {
@@ -165,9 +165,7 @@ double ТекстВЧисло(std::string_view текст) {
             if (минусПорядка) {
                 запись.Порядок = -запись.Порядок;
             }
-        } else {
-            чтец.ВернутьсяК(доПорядка);  // "1e", "1e+": the mantissa alone
-        }
+        } // else "1e", "1e+": the mantissa alone
     }
     return ВЧисло(запись);
 }
@@ -310,10 +308,10 @@ private:
     std::size_t место_ = 0;
     bool знак_ = false;
     bool валюта_ = false;
-    int скобка_ = 0;  // 0 none, 1 opened, 2 closed
+    int скобка_ = 0; // 0 none, 1 opened, 2 closed
 };
 
-}  // namespace
+} // namespace
 
 bool ЭтоЧисло(std::string_view текст, const ЧисловойФормат& формат) {
     return Разбор(текст, формат).Число();
@@ -326,7 +324,7 @@ std::optional<std::int32_t> ОкруглитьДо32(double значение) {
     }
     // Round half to even by hand: the floating rounding mode is not ours to rely on.
     const double пол = std::floor(значение);
-    const double остаток = значение - пол;  // exact for values this small
+    const double остаток = значение - пол; // exact for values this small
     double итог = пол;
     if (остаток > 0.5 || (остаток == 0.5 && std::fmod(пол, 2.0) != 0.0)) {
         итог = пол + 1;
@@ -349,7 +347,7 @@ std::string_view Обрезать(std::string_view текст) {
 std::string ЧислоВТекст(std::int64_t значение) {
     std::array<char, 24> буфер{};
     auto [конец, ошибка] = std::to_chars(буфер.data(), буфер.data() + буфер.size(), значение);
-    (void)ошибка;  // 24 characters hold any 64-bit value
+    (void)ошибка; // 24 characters hold any 64-bit value
     return std::string(буфер.data(), конец);
 }
 
@@ -358,14 +356,14 @@ namespace {
 // Characters of the bytes 0x80-0xBF; 0xC0-0xFF are А-я at U+0410-U+044F in order.
 // 0x98 has no character in the code page; U+0098 keeps the byte through a round trip.
 constexpr std::array<char32_t, 64> ВерхняяТаблица{
-    U'\u0402', U'\u0403', U'\u201A', U'\u0453', U'\u201E', U'\u2026', U'\u2020', U'\u2021',  // 80
-    U'\u20AC', U'\u2030', U'\u0409', U'\u2039', U'\u040A', U'\u040C', U'\u040B', U'\u040F',  // 88
-    U'\u0452', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2013', U'\u2014',  // 90
-    U'\u0098', U'\u2122', U'\u0459', U'\u203A', U'\u045A', U'\u045C', U'\u045B', U'\u045F',  // 98
-    U'\u00A0', U'\u040E', U'\u045E', U'\u0408', U'\u00A4', U'\u0490', U'\u00A6', U'\u00A7',  // A0
-    U'\u0401', U'\u00A9', U'\u0404', U'\u00AB', U'\u00AC', U'\u00AD', U'\u00AE', U'\u0407',  // A8
-    U'\u00B0', U'\u00B1', U'\u0406', U'\u0456', U'\u0491', U'\u00B5', U'\u00B6', U'\u00B7',  // B0
-    U'\u0451', U'\u2116', U'\u0454', U'\u00BB', U'\u0458', U'\u0405', U'\u0455', U'\u0457',  // B8
+    U'\u0402', U'\u0403', U'\u201A', U'\u0453', U'\u201E', U'\u2026', U'\u2020', U'\u2021', // 80
+    U'\u20AC', U'\u2030', U'\u0409', U'\u2039', U'\u040A', U'\u040C', U'\u040B', U'\u040F', // 88
+    U'\u0452', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2013', U'\u2014', // 90
+    U'\u0098', U'\u2122', U'\u0459', U'\u203A', U'\u045A', U'\u045C', U'\u045B', U'\u045F', // 98
+    U'\u00A0', U'\u040E', U'\u045E', U'\u0408', U'\u00A4', U'\u0490', U'\u00A6', U'\u00A7', // A0
+    U'\u0401', U'\u00A9', U'\u0404', U'\u00AB', U'\u00AC', U'\u00AD', U'\u00AE', U'\u0407', // A8
+    U'\u00B0', U'\u00B1', U'\u0406', U'\u0456', U'\u0491', U'\u00B5', U'\u00B6', U'\u00B7', // B0
+    U'\u0451', U'\u2116', U'\u0454', U'\u00BB', U'\u0458', U'\u0405', U'\u0455', U'\u0457', // B8
 };
 
 char32_t СимволБайта(std::uint8_t байт) {
@@ -464,9 +462,9 @@ constexpr std::array<std::uint8_t, 256> ТаблицаСтрочных = [] {
     }
     // The Cyrillic capitals of the code page outside А-Я and the small letters they pair with.
     constexpr std::uint8_t пары[][2]{
-        {0xA8, 0xB8}, {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8D, 0x9D},
-        {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4}, {0xAA, 0xBA},
-        {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE},
+        {0xA8, 0xB8}, {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C},
+        {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC},
+        {0xA5, 0xB4}, {0xAA, 0xBA}, {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE},
     };
     for (const auto& [заглавная, строчная] : пары) {
         т[заглавная] = строчная;
@@ -487,7 +485,7 @@ std::string_view Свернуть(std::string_view текст, std::array<char, 
     return std::string_view(куда, текст.size());
 }
 
-}  // namespace
+} // namespace
 
 std::string ИзCp1251(std::string_view байты) {
     std::string итог;
@@ -517,7 +515,9 @@ std::optional<std::string> ВCp1251(std::string_view utf8, std::string* перв
     return итог;
 }
 
-std::uint8_t СтрочнаяCp1251(std::uint8_t байт) { return ТаблицаСтрочных[байт]; }
+std::uint8_t СтрочнаяCp1251(std::uint8_t байт) {
+    return ТаблицаСтрочных[байт];
+}
 
 bool СодержитБезРегистра(std::string_view текст, std::string_view образец) {
     if (образец.size() > текст.size()) {
@@ -532,4 +532,4 @@ bool СодержитБезРегистра(std::string_view текст, std::st
     return свёрнутыйТекст.find(свёрнутыйОбразец) != std::string_view::npos;
 }
 
-}  // namespace itemed
+} // namespace itemed

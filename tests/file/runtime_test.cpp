@@ -15,7 +15,9 @@ namespace {
 constexpr double Бесконечность = std::numeric_limits<double>::infinity();
 
 // Windows-1251 bytes of a UTF-8 literal; the converter has its own tests below.
-std::string Cp(std::string_view utf8) { return ВCp1251(utf8).value(); }
+std::string Cp(std::string_view utf8) {
+    return ВCp1251(utf8).value();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The number at the start of a text.
@@ -43,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Stops at the first character that cannot continue the number, a comma too.
         СлучайЧисла{"12a", 12}, СлучайЧисла{"1,5", 1}, СлучайЧисла{"(5)", 0}, СлучайЧисла{"5-", 5},
-        СлучайЧисла{"1.2.3", 1.2}, СлучайЧисла{"5Е", 5} /* Cyrillic Е is no exponent */,
-        СлучайЧисла{"7€", 7}, СлучайЧисла{"++5", 0}, СлучайЧисла{"+-5", 0},
+        СлучайЧисла{"1.2.3", 1.2}, СлучайЧисла{"5Е", 5} /* Cyrillic Е is no exponent */, СлучайЧисла{"7€", 7},
+        СлучайЧисла{"++5", 0}, СлучайЧисла{"+-5", 0},
         // No number at all.
         СлучайЧисла{"", 0}, СлучайЧисла{"-", 0}, СлучайЧисла{" ", 0}, СлучайЧисла{".", 0},
         СлучайЧисла{"e5", 0}, СлучайЧисла{"-.e5", 0}, СлучайЧисла{"abc", 0},
@@ -53,24 +55,23 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайЧисла{"1 e 2", 100}, СлучайЧисла{"1\r2", 1}, СлучайЧисла{"& H 1 0", 16},
         // Signs, points and exponents.
         СлучайЧисла{"+5", 5}, СлучайЧисла{"-5", -5}, СлучайЧисла{"2.5", 2.5}, СлучайЧисла{".5", 0.5},
-        СлучайЧисла{"5.", 5}, СлучайЧисла{"-.5e1", -5}, СлучайЧисла{"0.1", 0.1},
-        СлучайЧисла{"1e10", 1e10}, СлучайЧисла{"1E-2", 0.01}, СлучайЧисла{"1d2", 100},
-        СлучайЧисла{"1D+2", 100}, СлучайЧисла{"1e", 1}, СлучайЧисла{"1e+", 1}, СлучайЧисла{"1e-x", 1},
-        СлучайЧисла{"007", 7}, СлучайЧисла{"0.000", 0},
+        СлучайЧисла{"5.", 5}, СлучайЧисла{"-.5e1", -5}, СлучайЧисла{"0.1", 0.1}, СлучайЧисла{"1e10", 1e10},
+        СлучайЧисла{"1E-2", 0.01}, СлучайЧисла{"1d2", 100}, СлучайЧисла{"1D+2", 100}, СлучайЧисла{"1e", 1},
+        СлучайЧисла{"1e+", 1}, СлучайЧисла{"1e-x", 1}, СлучайЧисла{"007", 7}, СлучайЧисла{"0.000", 0},
         СлучайЧисла{"123456789012345678901234567890", 123456789012345678901234567890.0},
         СлучайЧисла{"0.00000000000000000000000000000000000001", 1e-38},
         // Magnitudes beyond a double: infinity or zero, never an error.
-        СлучайЧисла{"1e400", Бесконечность}, СлучайЧисла{"-1e400", -Бесконечность},
-        СлучайЧисла{"1e-400", 0}, СлучайЧисла{"1e99999999999999999999999", Бесконечность},
-        СлучайЧисла{"1e-99999999999999999999999", 0}, СлучайЧисла{"0e99999999999999999999", 0},
-        СлучайЧисла{"1.7976931348623157e308", 1.7976931348623157e308},
-        СлучайЧисла{"2e308", Бесконечность},
+        СлучайЧисла{"1e400", Бесконечность}, СлучайЧисла{"-1e400", -Бесконечность}, СлучайЧисла{"1e-400", 0},
+        СлучайЧисла{"1e99999999999999999999999", Бесконечность}, СлучайЧисла{"1e-99999999999999999999999", 0},
+        СлучайЧисла{"0e99999999999999999999", 0},
+        СлучайЧисла{"1.7976931348623157e308", 1.7976931348623157e308}, СлучайЧисла{"2e308", Бесконечность},
         // Hexadecimal and octal: unsigned magnitudes, either case of the letters.
         СлучайЧисла{"&H10", 16}, СлучайЧисла{"&h1f", 31}, СлучайЧисла{"&HfF", 255}, СлучайЧисла{"&O17", 15},
         СлучайЧисла{"&o8", 0}, СлучайЧисла{"&H", 0}, СлучайЧисла{"&HG", 0}, СлучайЧисла{"&", 0},
         СлучайЧисла{"&X10", 0}, СлучайЧисла{"&H10.5", 16}, СлучайЧисла{"-&H10", 0},
         СлучайЧисла{"&HFFFFFFFF", 4294967295.0}, СлучайЧисла{"&HFFFF", 65535},
-        СлучайЧисла{"&O37777777777", 4294967295.0}, СлучайЧисла{"&H10000000000000000", 18446744073709551616.0}));
+        СлучайЧисла{"&O37777777777", 4294967295.0},
+        СлучайЧисла{"&H10000000000000000", 18446744073709551616.0}));
 
 TEST(RuntimeTextToNumber, HugeHexadecimalGrowsWithoutWrapping) {
     const double длинное = ТекстВЧисло("&H" + std::string(40, 'F'));
@@ -95,8 +96,8 @@ const ЧисловойФормат СВалютойИзБукв{".", ",", "EUR"}
 
 struct СлучайЧисловой {
     const char* Текст;
-    bool ПоУмолчанию;  // with the plain C conventions: "." decimal, "," groups, "$"
-    bool ПоРусски;     // "," decimal, U+00A0 groups, "₽"
+    bool ПоУмолчанию; // with the plain C conventions: "." decimal, "," groups, "$"
+    bool ПоРусски;    // "," decimal, U+00A0 groups, "₽"
 };
 
 class RuntimeIsNumeric : public ::testing::TestWithParam<СлучайЧисловой> {};
@@ -124,13 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайЧисловой{"1e10", true, true}, СлучайЧисловой{"1E-10", true, true},
         СлучайЧисловой{"1d2", true, true}, СлучайЧисловой{"1D+2", true, true},
         // Signs before or after, parentheses for a negative.
-        СлучайЧисловой{"-5", true, true}, СлучайЧисловой{"+5", true, true},
-        СлучайЧисловой{"5-", true, true}, СлучайЧисловой{"5 +", true, true},
-        СлучайЧисловой{"- 5", true, true}, СлучайЧисловой{"(5)", true, true},
-        СлучайЧисловой{"( 5 )", true, true}, СлучайЧисловой{"(5", false, false},
-        СлучайЧисловой{"5)", false, false}, СлучайЧисловой{"(-5)", false, false},
-        СлучайЧисловой{"-(5)", false, false}, СлучайЧисловой{"(5)-", false, false},
-        СлучайЧисловой{")5(", false, false}, СлучайЧисловой{"((5))", false, false},
+        СлучайЧисловой{"-5", true, true}, СлучайЧисловой{"+5", true, true}, СлучайЧисловой{"5-", true, true},
+        СлучайЧисловой{"5 +", true, true}, СлучайЧисловой{"- 5", true, true},
+        СлучайЧисловой{"(5)", true, true}, СлучайЧисловой{"( 5 )", true, true},
+        СлучайЧисловой{"(5", false, false}, СлучайЧисловой{"5)", false, false},
+        СлучайЧисловой{"(-5)", false, false}, СлучайЧисловой{"-(5)", false, false},
+        СлучайЧисловой{"(5)-", false, false}, СлучайЧисловой{")5(", false, false},
+        СлучайЧисловой{"((5))", false, false},
         // The decimal separator of each format, and only that.
         СлучайЧисловой{"2.5", true, false}, СлучайЧисловой{".5", true, false},
         СлучайЧисловой{"5.", true, false}, СлучайЧисловой{"2,5", true, true},
@@ -219,8 +220,9 @@ TEST(RuntimeTrim, RemovesOnlyBlanksAtBothEnds) {
         const char* Текст;
         const char* Ожидаемое;
     } случаи[] = {
-        {"", ""},           {"   ", ""},         {"a", "a"},         {"  a b  ", "a b"},
-        {"\ta\t", "\ta\t"}, {" \u00A0a ", "\u00A0a"}, {"\na ", "\na"}, {" ж ", "ж"},
+        {"", ""},           {"   ", ""},        {"a", "a"},
+        {"  a b  ", "a b"}, {"\ta\t", "\ta\t"}, {" \u00A0a ", "\u00A0a"},
+        {"\na ", "\na"},    {" ж ", "ж"},
     };
     for (const auto& с : случаи) {
         EXPECT_EQ(Обрезать(с.Текст), с.Ожидаемое) << '"' << с.Текст << '"';
@@ -283,17 +285,35 @@ TEST(RuntimeCp1251, KnownCharactersOfTheCodePage) {
         unsigned char Байт;
         std::string Символ;
     } случаи[] = {
-        {0x00, std::string(1, '\0')}, {'A', "A"}, {0x7F, "\x7F"}, {0x80, "Ђ"},
-        {0x82, "‚"}, {0x88, "€"}, {0x98, "\u0098"}, {0x99, "™"}, {0xA0, "\u00A0"}, {0xA5, "Ґ"},
-        {0xA8, "Ё"}, {0xAD, "\u00AD"}, {0xB4, "ґ"}, {0xB8, "ё"}, {0xB9, "№"}, {0xBF, "ї"},
-        {0xC0, "А"}, {0xC9, "Й"}, {0xDF, "Я"}, {0xE0, "а"}, {0xFF, "я"},
+        {0x00, std::string(1, '\0')},
+        {'A', "A"},
+        {0x7F, "\x7F"},
+        {0x80, "Ђ"},
+        {0x82, "‚"},
+        {0x88, "€"},
+        {0x98, "\u0098"},
+        {0x99, "™"},
+        {0xA0, "\u00A0"},
+        {0xA5, "Ґ"},
+        {0xA8, "Ё"},
+        {0xAD, "\u00AD"},
+        {0xB4, "ґ"},
+        {0xB8, "ё"},
+        {0xB9, "№"},
+        {0xBF, "ї"},
+        {0xC0, "А"},
+        {0xC9, "Й"},
+        {0xDF, "Я"},
+        {0xE0, "а"},
+        {0xFF, "я"},
     };
     for (const auto& с : случаи) {
         const std::string байт(1, static_cast<char>(с.Байт));
         EXPECT_EQ(ИзCp1251(байт), с.Символ) << "byte " << int(с.Байт);
         EXPECT_EQ(ВCp1251(с.Символ), байт) << "byte " << int(с.Байт);
     }
-    EXPECT_EQ(ВCp1251("Меч Ёжика №5 €"), "\xCC\xE5\xF7 \xA8\xE6\xE8\xEA\xE0 \xB9" "5 \x88");
+    EXPECT_EQ(ВCp1251("Меч Ёжика №5 €"), "\xCC\xE5\xF7 \xA8\xE6\xE8\xEA\xE0 \xB9"
+                                         "5 \x88");
     EXPECT_EQ(ВCp1251(""), "");
 }
 
@@ -304,19 +324,19 @@ TEST(RuntimeCp1251, RejectsWhatTheCodePageCannotHold) {
     } случаи[] = {
         {"ğ", "ğ"},
         {"😀", "😀"},
-        {"ab\u0080", "\u0080"},                  // a C1 control other than U+0098
+        {"ab\u0080", "\u0080"}, // a C1 control other than U+0098
         {"Ω", "Ω"},
-        {"\u00C0", "\u00C0"},                    // Latin-1 À is not in this code page
-        {"меч ğ и 😀", "ğ"},                     // the first one is reported
-        {"a\x80", "\uFFFD"},                     // a continuation byte alone
-        {"a\xD0", "\uFFFD"},                     // a cut sequence
+        {"\u00C0", "\u00C0"}, // Latin-1 À is not in this code page
+        {"меч ğ и 😀", "ğ"},   // the first one is reported
+        {"a\x80", "\uFFFD"},  // a continuation byte alone
+        {"a\xD0", "\uFFFD"},  // a cut sequence
         {"\xE2\x82", "\uFFFD"},
-        {"\xC0\xAF", "\uFFFD"},                  // overlong '/'
+        {"\xC0\xAF", "\uFFFD"}, // overlong '/'
         {"\xE0\x80\xAF", "\uFFFD"},
-        {"\xED\xA0\x80", "\uFFFD"},              // a surrogate
-        {"\xF4\x90\x80\x80", "\uFFFD"},          // beyond U+10FFFF
+        {"\xED\xA0\x80", "\uFFFD"},     // a surrogate
+        {"\xF4\x90\x80\x80", "\uFFFD"}, // beyond U+10FFFF
         {"\xFF", "\uFFFD"},
-        {"\xD0\x41", "\uFFFD"},                  // a lead byte without its continuation
+        {"\xD0\x41", "\uFFFD"}, // a lead byte without its continuation
     };
     for (const auto& с : случаи) {
         std::string первый = "stale";
@@ -380,12 +400,8 @@ TEST(RuntimeFold, LettersFoldAndOthersStay) {
         const char* Текст;
         const char* Ожидаемое;
     } случаи[] = {
-        {"ABCXYZ abcxyz", "abcxyz abcxyz"},
-        {"АБВЭЮЯ абвэюя", "абвэюя абвэюя"},
-        {"Ёё", "ёё"},
-        {"ЂЃЉЊЌЋЏЎЈҐЄЇІЅ", "ђѓљњќћџўјґєїіѕ"},
-        {"0123456789 №€™«»", "0123456789 №€™«»"},
-        {"\u0098", "\u0098"},
+        {"ABCXYZ abcxyz", "abcxyz abcxyz"},   {"АБВЭЮЯ абвэюя", "абвэюя абвэюя"},       {"Ёё", "ёё"},
+        {"ЂЃЉЊЌЋЏЎЈҐЄЇІЅ", "ђѓљњќћџўјґєїіѕ"}, {"0123456789 №€™«»", "0123456789 №€™«»"}, {"\u0098", "\u0098"},
     };
     for (const auto& с : случаи) {
         std::string свёрнуто = Cp(с.Текст);
@@ -435,5 +451,5 @@ TEST(RuntimeContains, TextsLongerThanAnyItemName) {
     EXPECT_FALSE(СодержитБезРегистра(сНулём, "ab"));
 }
 
-}  // namespace
-}  // namespace itemed
+} // namespace
+} // namespace itemed
