@@ -1,0 +1,36 @@
+#pragma once
+// The drive and folder lists of the main window: the mounted file systems stand for drives, and the
+// folder list shows the path from "/" down to the current folder, then that folder's subfolders.
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QListWidget;
+
+namespace itemed {
+
+// Roles of the folder list's entries.
+inline constexpr int РольПути = 0x0100;     // Qt::UserRole: the entry's full path
+inline constexpr int РольУровня = 0x0101;   // indentation level: 0 for "/"
+
+// Root paths of the mounted, valid and ready file systems that are folders: "/" first, then by path.
+QStringList СписокДисков();
+
+// The root among `корни` that holds `папка`: the deepest mount point containing it ("/" if none).
+QString ДискПапки(const QStringList& корни, const QString& папка);
+
+// "/", "/a", "/a/b" for "/a/b".
+QStringList УровниПути(const QString& папка);
+
+// Whether the folder can be listed; if so, `подпапки` gets its subfolders' names, sorted.
+bool ПрочестьПапку(const QString& папка, QStringList& подпапки);
+
+// Refills the folder list: the path's levels, then the subfolders, each indented one step further;
+// the current folder is the highlighted entry.
+void ЗаполнитьСписокПапок(QListWidget* список, const QString& папка, const QStringList& подпапки);
+
+// Indents the folder list's entries by their level.
+void НастроитьСписокПапок(QListWidget* список);
+
+}  // namespace itemed

@@ -1,0 +1,24 @@
+#pragma once
+// Fonts and colours shared by the three windows.
+
+#include <QColor>
+
+class QWidget;
+class QGroupBox;
+
+namespace itemed {
+
+inline const QColor ТёмноСиний{0, 0, 128};
+inline const QColor ТёмноКрасный{128, 0, 0};
+
+// The face of every control without one of its own: a sans face with Cyrillic that Debian ships,
+// at 8.25 points; controls marked bold in the form keep their weight.
+void ЗадатьШрифтОкна(QWidget* окно);
+
+// Text colour of one control (line edit text, label text, line colour).
+void ЗадатьЦветТекста(QWidget* элемент, const QColor& цвет);
+
+// Caption colour of a frame, without passing the colour on to the controls inside it.
+void ЗадатьЦветЗаголовка(QGroupBox* рамка, const QColor& цвет);
+
+}  // namespace itemed
