@@ -235,8 +235,9 @@ private:
         while (!Конец() && ЗначениеЦифры(Текущий(), основание) >= 0) {
             ++место_;
         }
+        const bool естьЦифры = место_ > начало;  // before the spaces, or "&H " would pass without a digit
         ПропуститьПробелы();
-        return место_ > начало && Конец();
+        return естьЦифры && Конец();
     }
 
     // The sign, the currency sign and the parenthesis before (`до`) or after the digits.
