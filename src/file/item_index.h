@@ -13,6 +13,7 @@ namespace itemed {
 struct ПозицияВещи {
     std::int32_t Начало = 0;  // just after the first marker: the record proper begins here
     std::int32_t Данные = 0;  // just after the third marker: the base of the parameter values
+    bool operator==(const ПозицияВещи&) const = default;
 };
 
 inline constexpr int НомерПервойВещи = 521;

@@ -1,1 +1,206 @@
+#include "file/item_index.h"
+#include "item_fixture.h"
+#include "test_sources.h"
+
 #include <gtest/gtest.h>
+
+using namespace itemed;
+using namespace itemed::test;
+
+namespace itemed {
+void PrintTo(const ПозицияВещи& п, std::ostream* os) { *os << "{" << п.Начало << ", " << п.Данные << "}"; }
+}  // namespace itemed
+
+namespace {
+
+ИтогИндекса ИндексПамяти(std::vector<std::uint8_t> байты) {
+    БайтыВПамяти память(std::move(байты));
+    return Индексировать(память);
+}
+
+ВещьДляФайла Вещь(int номер, int меток = 3) {
+    ВещьДляФайла в;
+    в.Название = "Item " + std::to_string(номер);
+    в.Номер = номер;
+    в.ЧислоМеток = меток;
+    return в;
+}
+
+TEST(Метка, ЭтоПодчеркиванияGИЧисло) {
+    EXPECT_EQ(Метка(521), "__G521");
+    EXPECT_EQ(Метка(32767), "__G32767");
+}
+
+TEST(Индексировать, ТриВещиДаютПозицииПослеПервойИТретьейМетки) {
+    const auto ф = СобратьФайл({Вещь(521), Вещь(522), Вещь(523)});
+    const auto итог = ИндексПамяти(ф.Байты);
+    EXPECT_FALSE(итог.Поврежден);
+    EXPECT_FALSE(итог.Ошибка);
+    ASSERT_EQ(итог.Записи.size(), 3u);
+    EXPECT_EQ(итог.Записи, ф.Позиции);
+}
+
+// Which items a file built from the list yields: the scan stops at the first item that is not whole.
+struct СлучайСписка {
+    const char* Имя;
+    std::vector<ВещьДляФайла> Вещи;
+    std::size_t Проиндексировано;  // a prefix of the items written three times
+};
+
+void PrintTo(const СлучайСписка& с, std::ostream* os) { *os << с.Имя; }
+
+class ИндексСписка : public ::testing::TestWithParam<СлучайСписка> {};
+
+TEST_P(ИндексСписка, ОстанавливаетсяНаПервойНеполнойВещи) {
+    const auto& с = GetParam();
+    const auto ф = СобратьФайл(с.Вещи);
+    const auto итог = ИндексПамяти(ф.Байты);
+    EXPECT_FALSE(итог.Поврежден);
+    EXPECT_FALSE(итог.Ошибка);
+    ASSERT_EQ(итог.Записи.size(), с.Проиндексировано);
+    EXPECT_TRUE(std::equal(итог.Записи.begin(), итог.Записи.end(), ф.Позиции.begin()));
+    // Nothing indexed points past the end of the file.
+    for (const auto& з : итог.Записи) EXPECT_LE(з.Данные, static_cast<std::int32_t>(ф.Байты.size()) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Таблица, ИндексСписка,
+    ::testing::Values(
+        СлучайСписка{"Missing523With524Present", {Вещь(521), Вещь(522), Вещь(524), Вещь(525)}, 2},
+        СлучайСписка{"SecondItemMarkedOnce", {Вещь(521), Вещь(522, 1), Вещь(523)}, 1},
+        СлучайСписка{"SecondItemMarkedTwice", {Вещь(521), Вещь(522, 2), Вещь(523)}, 1},
+        СлучайСписка{"LastItemMarkedTwice", {Вещь(521), Вещь(522), Вещь(523, 2)}, 2},
+        СлучайСписка{"FirstItemMarkedTwice", {Вещь(521, 2), Вещь(522)}, 0},
+        СлучайСписка{"FirstItemMarkedOnce", {Вещь(521, 1)}, 0}),
+    [](const auto& info) { return std::string(info.param.Имя); });
+
+// Files written by hand, where the order of the markers matters.
+struct СлучайРазметки {
+    const char* Имя;
+    std::string Файл;
+    std::vector<ПозицияВещи> Записи;
+};
+
+void PrintTo(const СлучайРазметки& с, std::ostream* os) { *os << с.Имя; }
+
+class ИндексРазметки : public ::testing::TestWithParam<СлучайРазметки> {};
+
+TEST_P(ИндексРазметки, ДаетОжидаемыеПозиции) {
+    const auto& с = GetParam();
+    const auto итог = ИндексПамяти(Байты(с.Файл));
+    EXPECT_FALSE(итог.Поврежден);
+    EXPECT_FALSE(итог.Ошибка);
+    EXPECT_EQ(итог.Записи, с.Записи);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Таблица, ИндексРазметки,
+    ::testing::Values(
+        // 522's first marker lies between 521's second and third: it counts.
+        СлучайРазметки{"NextItemSearchedFromSecondMarker",
+                       "__G521a__G521b__G522c__G521d__G522e__G522f",
+                       {{7, 28}, {21, 42}}},
+        // A marker is a plain byte string: "__G522" is found inside "__G5220".
+        СлучайРазметки{"MarkerInsideLongerNumber",
+                       "__G521__G521__G521__G5220x__G5220y__G5220z",
+                       {{7, 19}, {25, 41}}},
+        // A stray first "__G521" before the real record is item 521's first marker.
+        СлучайРазметки{"FirstOccurrenceStartsTheScan", "xx__G521yy__G521zz__G521ww", {{9, 25}}},
+        // A third marker that ends at the last byte leaves the file at its end, and the scan ends.
+        СлучайРазметки{"ThirdMarkerAtLastByteEndsScan",
+                       "__G521a__G521b__G522__G522__G522c__G521",
+                       {{7, 40}}},
+        СлучайРазметки{"OnlyMarkersNoRecord", "__G521__G521__G521", {{7, 19}}}),
+    [](const auto& info) { return std::string(info.param.Имя); });
+
+TEST(Индексировать, БезПервойМеткиФайлПоврежден) {
+    for (const std::string файл : {"", "x", "__G52", "__g521__g521__g521", "__G522__G522__G522", "_ _G521"}) {
+        const auto итог = ИндексПамяти(Байты(файл));
+        EXPECT_TRUE(итог.Поврежден) << файл;
+        EXPECT_FALSE(итог.Ошибка);
+        EXPECT_TRUE(итог.Записи.empty());
+    }
+}
+
+TEST(Индексировать, ЗаканчиваетсяПослеВещи32767) {
+    // Every item number a 16-bit counter can form, then one more that must not be indexed.
+    std::string файл;
+    for (int номер = НомерПервойВещи; номер <= НомерПоследнейВещи + 1; ++номер)
+        for (int раз = 0; раз < 3; ++раз) файл += Метка(номер);
+    const auto итог = ИндексПамяти(Байты(файл));
+    ASSERT_FALSE(итог.Ошибка);
+    ASSERT_EQ(итог.Записи.size(), static_cast<std::size_t>(НомерПоследнейВещи - НомерПервойВещи + 1));
+    const auto последняя = static_cast<std::int32_t>(файл.find(Метка(НомерПоследнейВещи)));
+    EXPECT_EQ(итог.Записи.back().Начало, последняя + 8 + 1);
+    EXPECT_EQ(итог.Записи.back().Данные, последняя + 3 * 8 + 1);
+}
+
+TEST(Индексировать, ОшибкаЧтенияНеДаетИндекса) {
+    std::vector<ВещьДляФайла> вещи;
+    for (int i = 0; i < 50; ++i) вещи.push_back(Вещь(521 + i));
+    const auto ф = СобратьФайл(вещи);
+    for (std::int64_t отказ : {std::int64_t{0}, static_cast<std::int64_t>(ф.Байты.size() / 2)}) {
+        СчетныйИсточник источник(ф.Байты);
+        источник.ОтказСБайта = отказ;
+        const auto итог = Индексировать(источник);
+        EXPECT_EQ(итог.Ошибка.Код, EIO);
+        EXPECT_FALSE(итог.Поврежден);
+        EXPECT_TRUE(итог.Записи.empty());
+    }
+    СчетныйИсточник источник(ф.Байты);
+    источник.ОтказРазмера = true;
+    EXPECT_EQ(Индексировать(источник).Ошибка.Код, EIO);
+}
+
+TEST(Индексировать, ЧитаетФайлПримерноОдинРазКрупнымиКусками) {
+    std::vector<ВещьДляФайла> вещи;
+    for (int i = 0; i < 20000; ++i) вещи.push_back(Вещь(521 + i));
+    const auto ф = СобратьФайл(вещи);
+    СчетныйИсточник источник(ф.Байты);
+    const auto итог = Индексировать(источник);
+    ASSERT_EQ(итог.Записи.size(), вещи.size());
+    const auto размер = static_cast<double>(ф.Байты.size());
+    EXPECT_GT(размер, 3.0 * (1 << 20));
+    EXPECT_LE(static_cast<double>(источник.Прочитано), размер * 1.01);
+    EXPECT_LE(источник.Чтений, 2 * static_cast<std::int64_t>(размер / (1 << 20)) + 4);
+}
+
+// Past 2 GiB: what 32-bit positions reach is indexed, the rest is left alone, without overflow.
+struct СлучайДальнегоИндекса {
+    const char* Имя;
+    std::int64_t ВтораяМетка523;  // 0-based offsets of item 523's second and third markers
+    std::int64_t ТретьяМетка523;
+    std::size_t Проиндексировано;
+};
+
+void PrintTo(const СлучайДальнегоИндекса& с, std::ostream* os) { *os << с.Имя; }
+
+class ДальнийИндекс : public ::testing::TestWithParam<СлучайДальнегоИндекса> {};
+
+TEST_P(ДальнийИндекс, ИндексируетДоПределаПозиций) {
+    const auto& с = GetParam();
+    РедкийИсточник источник((std::int64_t{5} << 29));  // 2.5 GiB
+    std::string начало;
+    for (int номер : {521, 522})
+        for (int раз = 0; раз < 3; ++раз) начало += Метка(номер) + "...";
+    начало += Метка(523);
+    источник.Поместить(0, начало);
+    источник.Поместить(с.ВтораяМетка523, Метка(523));
+    источник.Поместить(с.ТретьяМетка523, Метка(523));
+    const auto итог = Индексировать(источник);
+    EXPECT_FALSE(итог.Ошибка);
+    ASSERT_EQ(итог.Записи.size(), с.Проиндексировано);
+    if (с.Проиндексировано == 3) {
+        EXPECT_EQ(итог.Записи[2].Данные, с.ТретьяМетка523 + 6 + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Таблица, ДальнийИндекс,
+                         ::testing::Values(
+                             // The third marker would end at position 2147483647: out of reach.
+                             СлучайДальнегоИндекса{"ThirdMarkerBeyondReach", 2147483000, 2147483641, 2},
+                             // It ends at 2147483646: the item's Данные is 2147483647, the largest position.
+                             СлучайДальнегоИндекса{"ThirdMarkerEndsAtLastReachable", 2147483000, 2147483640, 3}),
+                         [](const auto& info) { return std::string(info.param.Имя); });
+
+}  // namespace
