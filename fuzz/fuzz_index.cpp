@@ -59,6 +59,9 @@ struct Эталон {
         итог.Записи.push_back({static_cast<std::int32_t>(*a + m.size() + 1),
                                static_cast<std::int32_t>(*c + m.size() + 1)});
         p = *b + m.size();
+        // A third marker that ends at the last byte leaves the file at its end: the scan stops there
+        // even if an earlier part of the file holds the next item's markers.
+        if (*c + m.size() == данные.size()) break;
     }
     return итог;
 }
