@@ -1,0 +1,167 @@
+// Showing an item: trimmed name and its field length, the zero rule, the decoded damage, and stored
+// values this editor cannot form shown as they are and kept out of any write.
+
+#include "editor_test_support.h"
+
+namespace itemed::test {
+namespace {
+
+TEST(Показ, НазваниеБезПробеловИДлинаПоля) {
+    struct Случай {
+        std::string Название;
+        int Длина;
+        std::string Видно;
+    };
+    const std::vector<Случай> случаи{
+        {"Axe", 5, "Axe"}, {"  Axe", 5, "Axe"}, {Cp("Щит Ёжика"), 9, "Щит Ёжика"}, {"", 0, ""}, {"   ", 3, ""}};
+    std::vector<ВещьДляФайла> вещи;
+    for (const auto& с : случаи) вещи.push_back({.Название = с.Название, .ДлинаНазвания = с.Длина});
+    Игра игра(вещи);
+    игра.Открыть();
+    for (std::size_t k = 0; k < случаи.size(); ++k) {
+        const Ответ ответ = игра.Редактор.Показать(static_cast<std::int16_t>(k));
+        ASSERT_TRUE(ответ.Вывести) << k;
+        EXPECT_EQ(ответ.Вывести->Название, случаи[k].Видно) << k;
+        EXPECT_EQ(ответ.Вывести->МаксДлинаНазвания, случаи[k].Длина) << k;
+        EXPECT_EQ(игра.Редактор.ТекЗапись(), static_cast<std::int16_t>(k));
+        EXPECT_TRUE(игра.Редактор.Найдено());
+        EXPECT_EQ(игра.Редактор.ПоказаннаяВещь(), static_cast<std::int16_t>(k));
+    }
+}
+
+TEST(Показ, ПравилоНуляИЧисла) {
+    ВещьДляФайла пустая{.Название = "Ring"};
+    ВещьДляФайла полная{.Название = "Mail"};
+    полная.С(0, 7).С(3, 2).С(20, 1000).С(19, 2147483647);
+    Игра игра({пустая, полная});
+
+    игра.Открыть();
+    const Ответ ответ0 = игра.Редактор.Показать(0);
+    for (std::size_t r = 0; r < ЧислоПараметров; ++r) {
+        const auto& поле = ответ0.Вывести->Поля[r];
+        EXPECT_EQ(поле.Текст, "0") << r;
+        EXPECT_EQ(поле.Доступно, r >= 3) << r;  // armour and both damage boxes are disabled at 0
+        EXPECT_FALSE(поле.ТолькоЧтение) << r;
+    }
+
+    const Ответ ответ1 = игра.Редактор.Показать(1);
+    const auto& п = ответ1.Вывести->Поля;
+    EXPECT_EQ(п[0].Текст, "7");
+    EXPECT_TRUE(п[0].Доступно);
+    EXPECT_EQ(п[3].Текст, "2");
+    EXPECT_EQ(п[20].Текст, "1000");  // stored E8 03 00 00
+    EXPECT_EQ(игра.Байты()[static_cast<std::size_t>(игра.Файл.Позиции[1].Данные - 1 + 93)], 0xE8);
+    EXPECT_EQ(п[19].Текст, "2147483647");
+    EXPECT_FALSE(п[19].ТолькоЧтение);
+    EXPECT_EQ(игра.Редактор.Значения()[20], 1000u);
+    EXPECT_EQ(игра.Редактор.Значения()[0], 7u);
+}
+
+struct СлучайУрона {
+    const char* Имя;
+    std::uint32_t Основа, Разброс;
+    const char* Мин;
+    const char* Макс;
+    bool Доступно;
+    bool ТолькоЧтение;
+};
+void PrintTo(const СлучайУрона& с, std::ostream* os) { *os << с.Имя; }
+
+
+class ПоказУрона : public ::testing::TestWithParam<СлучайУрона> {};
+
+TEST_P(ПоказУрона, РаскрываетсяИзОсновыИРазброса) {
+    const auto& с = GetParam();
+    ВещьДляФайла вещь{.Название = "Blade"};
+    вещь.С(СтрокаМинУрона, с.Основа).С(СтрокаМаксУрона, с.Разброс);
+    Игра игра({вещь});
+    игра.Открыть();
+    const Ответ ответ = игра.Редактор.Показать(0);
+    ASSERT_TRUE(ответ.Вывести);
+    const auto& мин = ответ.Вывести->Поля[СтрокаМинУрона];
+    const auto& макс = ответ.Вывести->Поля[СтрокаМаксУрона];
+    EXPECT_EQ(мин.Текст, с.Мин);
+    EXPECT_EQ(макс.Текст, с.Макс);
+    EXPECT_EQ(мин.Доступно, с.Доступно);
+    EXPECT_EQ(макс.Доступно, с.Доступно);
+    EXPECT_EQ(мин.ТолькоЧтение, с.ТолькоЧтение);
+    EXPECT_EQ(макс.ТолькоЧтение, с.ТолькоЧтение);
+    // The stored fields, not the decoded damage, are what the display remembers.
+    EXPECT_EQ(игра.Редактор.Значения()[СтрокаМинУрона], с.Основа);
+    EXPECT_EQ(игра.Редактор.Значения()[СтрокаМаксУрона], с.Разброс);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ПоказУрона,
+    ::testing::Values(СлучайУрона{"NoDamage", 0, 0, "0", "0", false, false},
+                      СлучайУрона{"OneOne", 0, 1, "1", "1", true, false},
+                      СлучайУрона{"FiveTwelve", 4, 8, "5", "12", true, false},
+                      СлучайУрона{"ZeroSpread", 5, 0, "6", "5", true, false},
+                      СлучайУрона{"SumBeyond32Bits", 2147483646, 2147483647, "2147483647", "4294967293", true,
+                                  false},
+                      // Pairs no 32-bit signed minimum can describe: shown as stored, not editable.
+                      СлучайУрона{"LargestBase", 2147483647, 0, "2147483647", "0", true, true},
+                      СлучайУрона{"NegativeBase", 0x80000000u, 3, "2147483648", "3", true, true},
+                      СлучайУрона{"NegativeSpread", 4, 0xFFFFFFFFu, "4", "4294967295", true, true}),
+    [](const auto& info) { return std::string(info.param.Имя); });
+
+TEST(Показ, ЗначениеСоСтаршимБитомТолькоДляЧтения) {
+    ВещьДляФайла вещь{.Название = "Odd"};
+    вещь.С(0, 0x80000000u).С(7, 0xFFFFFFFFu).С(8, 5).СУроном(3, 4);
+    Игра игра({вещь});
+    игра.Открыть();
+    const Ответ ответ = игра.Редактор.Показать(0);
+    ASSERT_TRUE(ответ.Вывести);
+    const auto& п = ответ.Вывести->Поля;
+    EXPECT_EQ(п[0].Текст, "2147483648");
+    EXPECT_TRUE(п[0].ТолькоЧтение);
+    EXPECT_TRUE(п[0].Доступно);
+    EXPECT_EQ(п[7].Текст, "4294967295");
+    EXPECT_TRUE(п[7].ТолькоЧтение);
+    EXPECT_EQ(п[8].Текст, "5");
+    EXPECT_FALSE(п[8].ТолькоЧтение);
+    EXPECT_EQ(п[СтрокаМинУрона].Текст, "3");
+    EXPECT_EQ(п[СтрокаМаксУрона].Текст, "4");
+    EXPECT_FALSE(п[СтрокаМинУрона].ТолькоЧтение);
+    EXPECT_EQ(игра.Редактор.Значения()[7], 0xFFFFFFFFu);
+}
+
+// A record whose parameter block runs past the end of the file: nothing is shown, and the item that
+// was on display stays the one a write goes to.
+TEST(Показ, БлокЗаКонцомФайла) {
+    Игра игра({ВещьДляФайла{.Название = "First"}, ВещьДляФайла{.Название = "Cut"}});
+    auto байты = игра.Файл.Байты;
+    байты.resize(static_cast<std::size_t>(игра.Файл.Позиции[1].Данные - 1 + 60));
+    игра.Папка.ЗаписатьВещи(байты);
+    игра.Открыть();
+    ASSERT_EQ(игра.Редактор.ЧислоЗаписей(), 2);
+    ASSERT_TRUE(игра.Редактор.ИскатьСНачала("first").Вывести);
+
+    for (int способ = 0; способ < 2; ++способ) {
+        const Ответ ответ = способ == 0 ? игра.Редактор.НайтиДалее("cut") : игра.Редактор.Показать(1);
+        EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
+        ASSERT_TRUE(ответ.Известить);
+        EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
+        EXPECT_NE(ответ.Известить->Текст.find(игра.Путь), std::string::npos);
+        EXPECT_FALSE(ответ.Вывести);
+        EXPECT_EQ(игра.Редактор.ПоказаннаяВещь(), 0);
+    }
+    EXPECT_EQ(игра.Редактор.ТекЗапись(), 1);  // where "Найти далее" put it, as with no match
+    EXPECT_TRUE(игра.Редактор.Найдено());
+}
+
+TEST(Показ, НомерВнеИндекса) {
+    Игра игра({ВещьДляФайла{.Название = "A"}, ВещьДляФайла{.Название = "B"}});
+    игра.Показать(1);
+    for (std::int16_t индекс : {std::int16_t{2}, std::int16_t{-1}, std::int16_t{32767}}) {
+        const Ответ ответ = игра.Редактор.Показать(индекс);
+        EXPECT_EQ(ответ.Итог, Исход::Отказ);
+        EXPECT_EQ(ответ.Известить,
+                  (Сообщение{"В файле нет вещи с номером " + std::to_string(индекс), Значок::Предупреждение}));
+        EXPECT_EQ(игра.Редактор.ТекЗапись(), 1);
+        EXPECT_EQ(игра.Редактор.ПоказаннаяВещь(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace itemed::test

@@ -1,0 +1,125 @@
+#pragma once
+// What the editor model's tests share: a game folder with a built items.000 and an editor on it, the
+// bytes a write may change, and a file whose writes or flush fail on request.
+
+#include "common/item_fixture.h"
+#include "edit/editor.h"
+#include "file/item_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace itemed::test {
+
+// Windows-1251 bytes of a UTF-8 text, for names stored in a fixture.
+inline std::string Cp(const std::string& utf8) {
+    auto байты = ВCp1251(utf8);
+    if (!байты) throw std::invalid_argument("not in Windows-1251: " + utf8);
+    return *байты;
+}
+
+inline std::uint32_t ПолеВФайле(const std::vector<std::uint8_t>& файл, const ПозицияВещи& вещь, int строка) {
+    const std::size_t начало =
+        static_cast<std::size_t>(вещь.Данные - 1 + Параметры[static_cast<std::size_t>(строка)].Смещение);
+    std::uint32_t v = 0;
+    for (int j = 3; j >= 0; --j) v = v * 256u + файл.at(начало + static_cast<std::size_t>(j));
+    return v;
+}
+
+inline std::string НазваниеВФайле(const std::vector<std::uint8_t>& файл, const ПозицияВещи& вещь) {
+    const std::size_t начало = static_cast<std::size_t>(вещь.Начало - 1);
+    const std::size_t L = файл.at(начало);
+    return {файл.begin() + static_cast<std::ptrdiff_t>(начало + 4),
+            файл.begin() + static_cast<std::ptrdiff_t>(начало + 4 + L)};
+}
+
+// 0-based offsets of the bytes a write of `вещь` may change: its name field and its 24 value fields.
+inline std::set<std::size_t> БайтыВещи(const std::vector<std::uint8_t>& файл, const ПозицияВещи& вещь) {
+    std::set<std::size_t> итог;
+    const std::size_t начало = static_cast<std::size_t>(вещь.Начало - 1);
+    for (std::size_t i = 0; i < файл.at(начало); ++i) итог.insert(начало + 4 + i);
+    for (const auto& п : Параметры)
+        for (int j = 0; j < 4; ++j) итог.insert(static_cast<std::size_t>(вещь.Данные - 1 + п.Смещение + j));
+    return итог;
+}
+
+inline std::set<std::size_t> ИзменившиесяБайты(const std::vector<std::uint8_t>& было,
+                                               const std::vector<std::uint8_t>& стало) {
+    EXPECT_EQ(было.size(), стало.size());
+    std::set<std::size_t> итог;
+    for (std::size_t i = 0; i < std::min(было.size(), стало.size()); ++i)
+        if (было[i] != стало[i]) итог.insert(i);
+    return итог;
+}
+
+// A folder holding one saved game, and an editor that has opened it.
+struct Игра {
+    explicit Игра(const std::vector<ВещьДляФайла>& вещи, ОткрытиеФайла открытие = {})
+        : Файл(СобратьФайл(вещи)), Путь(Папка.ЗаписатьВещи(Файл.Байты)), Редактор(ЧисловойФормат{}, std::move(открытие)) {}
+
+    ВременнаяПапка Папка;
+    СобранныйФайл Файл;
+    std::string Путь;
+    itemed::Редактор Редактор;
+
+    Ответ Открыть() { return Редактор.ВыбратьПапку(Папка.Строка()); }
+    std::vector<std::uint8_t> Байты() const { return ПрочестьВесьФайл(Путь); }
+    // Opens the game and shows item `индекс`; the texts are what the window's boxes then hold.
+    ТекстыПолей Показать(std::int16_t индекс) {
+        if (!Редактор.ФайлОткрыт()) {
+            EXPECT_EQ(Открыть().Итог, Исход::Готово);
+        }
+        const Ответ ответ = Редактор.Показать(индекс);
+        EXPECT_TRUE(ответ.Вывести.has_value()) << (ответ.Известить ? ответ.Известить->Текст : "");
+        return ответ.Вывести ? ТекстыВида(*ответ.Вывести) : ТекстыПолей{};
+    }
+};
+
+// An item file whose N-th write (1-based, counted from the moment `Взвести` is called) or flush fails.
+struct ПланСбоя {
+    int НомерЗаписи = 0;  // 0: writes do not fail
+    bool Сброс = false;
+    bool Взведен = false;
+    int Записей = 0;
+};
+
+class СбойныйФайл final : public ИсточникБайтов {
+public:
+    СбойныйФайл(std::unique_ptr<ИсточникБайтов> файл, std::shared_ptr<ПланСбоя> план)
+        : файл_(std::move(файл)), план_(std::move(план)) {}
+    ОшибкаВВ Прочесть(std::int64_t смещение, std::span<std::uint8_t> куда, std::size_t& прочитано) override {
+        return файл_->Прочесть(смещение, куда, прочитано);
+    }
+    ОшибкаВВ Записать(std::int64_t смещение, std::span<const std::uint8_t> что) override {
+        if (план_->Взведен && ++план_->Записей == план_->НомерЗаписи) {
+            // Half the bytes reach the file before the failure, as with a full disk.
+            if (auto e = файл_->Записать(смещение, что.first(что.size() / 2))) return e;
+            return {28, "No space left on device"};
+        }
+        return файл_->Записать(смещение, что);
+    }
+    ОшибкаВВ Сбросить() override {
+        if (план_->Взведен && план_->Сброс) return {5, "Input/output error"};
+        return файл_->Сбросить();
+    }
+    ОшибкаВВ Размер(std::int64_t& размер) override { return файл_->Размер(размер); }
+
+private:
+    std::unique_ptr<ИсточникБайтов> файл_;
+    std::shared_ptr<ПланСбоя> план_;
+};
+
+inline ОткрытиеФайла ОткрытиеСоСбоем(std::shared_ptr<ПланСбоя> план) {
+    return [план](const std::string& путь, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
+        auto файл = ФайлВещей::Открыть(путь, ошибка);
+        if (!файл) return nullptr;
+        return std::make_unique<СбойныйФайл>(std::move(файл), план);
+    };
+}
+
+}  // namespace itemed::test
