@@ -1,1 +1,190 @@
+#include "file/item_file.h"
+#include "file/search.h"
+#include "item_fixture.h"
+#include "test_sources.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace itemed;
+using namespace itemed::test;
+
+namespace {
+
+std::span<const std::uint8_t> Б(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+
+std::string Прочесть(ФайлВещей& файл, std::int64_t смещение, std::size_t сколько) {
+    std::string итог(сколько, '\0');
+    std::size_t прочитано = 0;
+    const auto ошибка = файл.Прочесть(смещение, std::span(reinterpret_cast<std::uint8_t*>(итог.data()), сколько), прочитано);
+    EXPECT_FALSE(ошибка) << ошибка.Причина;
+    итог.resize(прочитано);
+    return итог;
+}
+
+// A path that must not open as an item file, made inside a fresh folder.
+struct СлучайОтказа {
+    const char* Имя;
+    std::function<std::string(const ВременнаяПапка&)> Подготовить;
+    int Код;
+    const char* ВПричине;  // a word the reason must contain
+};
+
+void PrintTo(const СлучайОтказа& с, std::ostream* os) { *os << с.Имя; }
+
+const СлучайОтказа СлучаиОтказа[] = {
+    {"MissingFile", [](const ВременнаяПапка& п) { return п.Строка() + "/items.000"; }, ENOENT, "No such file"},
+    {"MissingFolder", [](const ВременнаяПапка& п) { return п.Строка() + "/nothing/items.000"; }, ENOENT, "No such file"},
+    {"Directory",
+     [](const ВременнаяПапка& п) {
+         std::filesystem::create_directory(п.Путь() / "items.000");
+         return п.Строка() + "/items.000";
+     },
+     EISDIR, "directory"},
+    {"Fifo",
+     [](const ВременнаяПапка& п) {
+         const std::string путь = п.Строка() + "/items.000";
+         EXPECT_EQ(::mkfifo(путь.c_str(), 0600), 0);
+         return путь;
+     },
+     EINVAL, "FIFO"},
+    {"Device", [](const ВременнаяПапка&) { return std::string("/dev/null"); }, EINVAL, "device"},
+};
+
+class ОткрытьОтказ : public ::testing::TestWithParam<СлучайОтказа> {};
+
+TEST_P(ОткрытьОтказ, ОтказСПричиной) {
+    const auto& с = GetParam();
+    ВременнаяПапка папка;
+    const std::string путь = с.Подготовить(папка);
+    const bool было = std::filesystem::exists(std::filesystem::symlink_status(путь));
+    ОшибкаВВ ошибка;
+    const auto файл = ФайлВещей::Открыть(путь, ошибка);
+    EXPECT_EQ(файл, nullptr);
+    EXPECT_EQ(ошибка.Код, с.Код);
+    EXPECT_NE(ошибка.Причина.find(с.ВПричине), std::string::npos) << ошибка.Причина;
+    // Never created: a missing file stays missing.
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(путь)), было);
+}
+
+INSTANTIATE_TEST_SUITE_P(Таблица, ОткрытьОтказ, ::testing::ValuesIn(СлучаиОтказа),
+                         [](const auto& info) { return std::string(info.param.Имя); });
+
+TEST(ФайлВещей, ТолькоДляЧтенияОтказ) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    ВременнаяПапка папка;
+    const std::string путь = папка.ЗаписатьВещи(Байты("__G521"));
+    ASSERT_EQ(::chmod(путь.c_str(), 0444), 0);
+    ОшибкаВВ ошибка;
+    EXPECT_EQ(ФайлВещей::Открыть(путь, ошибка), nullptr);
+    EXPECT_EQ(ошибка.Код, EACCES);
+}
+
+TEST(ФайлВещей, ЗаписьИЧтениеПоПозициямНеМеняютДлину) {
+    ВременнаяПапка папка;
+    const std::string путь = папка.ЗаписатьВещи(Байты("0123456789"));
+    ОшибкаВВ ошибка;
+    auto файл = ФайлВещей::Открыть(путь, ошибка);
+    ASSERT_NE(файл, nullptr) << ошибка.Причина;
+    EXPECT_EQ(файл->Путь(), путь);
+
+    EXPECT_FALSE(файл->Записать(3, Б("AB")));
+    EXPECT_FALSE(файл->Записать(8, Б("YZ")));  // up to the last byte
+    EXPECT_FALSE(файл->Сбросить());
+    EXPECT_EQ(Прочесть(*файл, 0, 10), "012AB567YZ");
+    EXPECT_EQ(Прочесть(*файл, 7, 10), "7YZ");  // short at the end
+    EXPECT_EQ(Прочесть(*файл, 10, 4), "");
+    EXPECT_EQ(Прочесть(*файл, 1000, 4), "");
+
+    // Past the end: refused whole, the length and the bytes stay.
+    EXPECT_EQ(файл->Записать(9, Б("!!")).Код, КодЗаКонцомФайла);
+    EXPECT_EQ(файл->Записать(10, Б("!")).Код, КодЗаКонцомФайла);
+    EXPECT_EQ(файл->Записать(-1, Б("!")).Код, EINVAL);
+    std::size_t прочитано = 0;
+    std::uint8_t байт = 0;
+    EXPECT_EQ(файл->Прочесть(-1, std::span(&байт, 1), прочитано).Код, EINVAL);
+
+    std::int64_t размер = 0;
+    EXPECT_FALSE(файл->Размер(размер));
+    EXPECT_EQ(размер, 10);
+    файл.reset();
+    const auto наДиске = ПрочестьВесьФайл(путь);
+    EXPECT_EQ(std::string(наДиске.begin(), наДиске.end()), "012AB567YZ");
+}
+
+TEST(ФайлВещей, СимволическаяСсылкаНаФайлВДругомМесте) {
+    ВременнаяПапка игра, хранилище;
+    const std::string цель = хранилище.ЗаписатьВещи(Байты("abcdef"));
+    const std::string ссылка = игра.Строка() + "/items.000";
+    std::filesystem::create_symlink(цель, ссылка);
+    ОшибкаВВ ошибка;
+    auto файл = ФайлВещей::Открыть(ссылка, ошибка);
+    ASSERT_NE(файл, nullptr) << ошибка.Причина;
+    EXPECT_FALSE(файл->Записать(0, Б("X")));
+    файл.reset();
+    const auto наДиске = ПрочестьВесьФайл(цель);
+    EXPECT_EQ(std::string(наДиске.begin(), наДиске.end()), "Xbcdef");
+    EXPECT_TRUE(std::filesystem::is_symlink(ссылка));
+}
+
+TEST(ФайлВещей, ОтпечатокЗамечаетЗаменуФайла) {
+    ВременнаяПапка папка;
+    const std::string путь = папка.ЗаписатьВещи(Байты("__G521"));
+    ОшибкаВВ ошибка;
+    auto файл = ФайлВещей::Открыть(путь, ошибка);
+    ASSERT_NE(файл, nullptr);
+    Отпечаток открытого, поПути;
+    ASSERT_FALSE(файл->ВзятьОтпечаток(открытого));
+    ASSERT_FALSE(ОтпечатокПути(путь, поПути));
+    EXPECT_EQ(открытого, поПути);
+    EXPECT_EQ(поПути.Размер, 6);
+
+    // The game writes a new file and renames it over the old one.
+    ВременнаяПапка другая;
+    const std::string новый = другая.ЗаписатьВещи(Байты("__G521"));
+    std::filesystem::copy_file(новый, папка.Строка() + "/new");
+    std::filesystem::rename(папка.Строка() + "/new", путь);
+    ASSERT_FALSE(ОтпечатокПути(путь, поПути));
+    EXPECT_NE(открытого.Inode, поПути.Inode);
+
+    EXPECT_EQ(ОтпечатокПути(папка.Строка() + "/missing", поПути).Код, ENOENT);
+}
+
+TEST(ФайлВещей, ФайлБольше2ГиБ) {
+    // Sparse: the 3 GiB cost no disk.
+    ВременнаяПапка папка;
+    const std::string путь = папка.ЗаписатьВещи({});
+    const std::int64_t размер = std::int64_t{3} << 30;
+    {
+        const int fd = ::open(путь.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, размер), 0);
+        ::close(fd);
+    }
+    ОшибкаВВ ошибка;
+    auto файл = ФайлВещей::Открыть(путь, ошибка);
+    ASSERT_NE(файл, nullptr) << ошибка.Причина;
+    std::int64_t р = 0;
+    ASSERT_FALSE(файл->Размер(р));
+    EXPECT_EQ(р, размер);
+    EXPECT_FALSE(файл->Записать(размер - 10, Б("__G9")));
+    EXPECT_FALSE(файл->Записать(2147483700, Б("__G9")));
+    EXPECT_EQ(Прочесть(*файл, размер - 10, 4), "__G9");
+
+    // Beyond position 2147483646 nothing is searched.
+    Просмотр просмотр(*файл);
+    const ИтогПоиска итог = просмотр.НайтиСтроку(2147480000, "__G9");
+    EXPECT_FALSE(итог.Ошибка);
+    EXPECT_FALSE(итог.Найдено);
+    EXPECT_EQ(итог.Позиция, НаибольшаяПозиция);
+    ASSERT_FALSE(файл->Размер(р));
+    EXPECT_EQ(р, размер);
+}
+
+}  // namespace
