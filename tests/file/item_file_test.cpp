@@ -1,6 +1,6 @@
 #include "file/item_file.h"
 #include "file/search.h"
-#include "item_fixture.h"
+#include "common/item_fixture.h"
 #include "test_sources.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "file/item_index.h"
-#include "item_fixture.h"
+#include "common/item_fixture.h"
 #include "test_sources.h"
 
 #include <gtest/gtest.h>
