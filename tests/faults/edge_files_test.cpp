@@ -1,0 +1,196 @@
+// Item files at the edges of what a folder can hold: beyond 2 GiB, a single byte, a directory, a FIFO,
+// a symbolic link, a read-only file system.
+
+#include "fault_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace itemed::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void ЗаписатьФайл(const fs::path& путь, const std::vector<std::uint8_t>& байты) {
+    std::ofstream f(путь, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
+}
+
+constexpr std::int64_t ДваГиБ = std::int64_t{1} << 31;
+
+void ЗаписатьВ(int fd, std::int64_t смещение, const std::vector<std::uint8_t>& байты) {
+    ASSERT_EQ(pwrite(fd, байты.data(), байты.size(), смещение), static_cast<ssize_t>(байты.size()));
+}
+
+std::vector<std::uint8_t> ПрочестьИз(const std::string& путь, std::int64_t смещение, std::size_t длина) {
+    std::vector<std::uint8_t> итог(длина);
+    const int fd = open(путь.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(pread(fd, итог.data(), длина, смещение), static_cast<ssize_t>(длина));
+    close(fd);
+    return итог;
+}
+
+// A sparse file a little over 2 GiB (it costs no disk): three items at the start, one that ends just
+// below the last byte a 32-bit position names, one beyond it. The last cannot be indexed; the others
+// are found, shown and written where they lie.
+TEST(КрайниеФайлы, SparseFileOverTwoGiBIndexesAndWritesItemsBelowTheLimitOnly) {
+    ВременнаяПапка папка;
+    const std::string путь = папка.ЗаписатьВещи({});
+    const auto начало = СобратьФайл(ТриВещи(), 16);
+    ВещьДляФайла у_края;
+    у_края.Название = Cp("Посох");
+    у_края.Номер = 524;
+    у_края.С(7, 25).С(0, 3);
+    const auto край = СобратьФайл({у_края}, 0);
+    ВещьДляФайла за_краем;
+    за_краем.Название = Cp("Дальний");
+    за_краем.Номер = 525;
+    const auto даль = СобратьФайл({за_краем}, 0);
+
+    // Item 524's last value byte at position 2147483647 less a few bytes of slack.
+    const std::int64_t смещениеКрая = ДваГиБ - 1 - static_cast<std::int64_t>(край.Байты.size()) - 3;
+    const std::int64_t смещениеДали = ДваГиБ + 4096;
+    const std::int64_t размер = ДваГиБ + (std::int64_t{1} << 20);
+    {
+        const int fd = open(путь.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, размер), 0);
+        ЗаписатьВ(fd, 0, начало.Байты);
+        ЗаписатьВ(fd, смещениеКрая, край.Байты);
+        ЗаписатьВ(fd, смещениеДали, даль.Байты);
+        close(fd);
+    }
+
+    Редактор ред;
+    ASSERT_EQ(ред.ВыбратьПапку(папка.Строка()).Итог, Исход::Готово);
+    ASSERT_EQ(ред.ЧислоЗаписей(), 4);
+    EXPECT_EQ(ред.Записи()[3].Начало, смещениеКрая + край.Позиции[0].Начало);
+    EXPECT_EQ(ред.Записи()[3].Данные, смещениеКрая + край.Позиции[0].Данные);
+
+    const Ответ найдено = ред.ИскатьСНачала("посох");
+    ASSERT_TRUE(найдено.Вывести);
+    EXPECT_EQ(ред.ТекЗапись(), 3);
+    EXPECT_EQ(найдено.Вывести->Поля[7].Текст, "25");
+    EXPECT_EQ(ред.ИскатьСНачала("дальний").Известить->Текст, "Ничего не найдено");
+
+    ASSERT_TRUE(ред.Показать(3).Вывести);
+    ТекстыПолей т = ТекстыВида(*ред.Показать(3).Вывести);
+    т.Значения[7] = "26";
+    ASSERT_EQ(ред.Записать(т).Известить->Текст, "Параметры записаны");
+
+    auto ждём = край.Байты;
+    ЗаписатьЗначение(std::span<std::uint8_t, РазмерБлокаДанных>(ждём.data() + край.Позиции[0].Данные - 1,
+                                                                  РазмерБлокаДанных),
+                     Параметры[7].Смещение, 26);
+    EXPECT_EQ(ПрочестьИз(путь, смещениеКрая, ждём.size()), ждём);
+    EXPECT_EQ(ПрочестьИз(путь, смещениеДали, даль.Байты.size()), даль.Байты);
+    EXPECT_EQ(ПрочестьИз(путь, 0, начало.Байты.size()), начало.Байты);
+    EXPECT_EQ(fs::file_size(путь), static_cast<std::uintmax_t>(размер));
+}
+
+struct СлучайНеФайла {
+    const char* Имя;
+    void (*Создать)(const fs::path& путь);
+    Исход Итог;
+    const char* Причина;  // part of the message
+};
+
+void PrintTo(const СлучайНеФайла& с, std::ostream* os) { *os << с.Имя; }
+
+class НеТотФайл : public ::testing::TestWithParam<СлучайНеФайла> {};
+
+// The game opened before stays open, indexed and searchable whatever the new folder holds.
+TEST_P(НеТотФайл, IsRefusedWithAReasonAndThePreviousGameStaysOpen) {
+    ВременнаяПапка прежняя, новая;
+    прежняя.ЗаписатьВещи(СобратьФайл(ТриВещи()).Байты);
+    Редактор ред;
+    ASSERT_EQ(ред.ВыбратьПапку(прежняя.Строка()).Итог, Исход::Готово);
+
+    GetParam().Создать(новая.Путь() / "items.000");
+    const Ответ ответ = ред.ВыбратьПапку(новая.Строка());
+    EXPECT_EQ(ответ.Итог, GetParam().Итог);
+    ASSERT_TRUE(ответ.Известить);
+    EXPECT_NE(ответ.Известить->Текст.find(GetParam().Причина), std::string::npos) << ответ.Известить->Текст;
+    if (GetParam().Итог == Исход::Поврежден) {
+        // A damaged file closes the game, as an opening always did.
+        EXPECT_FALSE(ред.ФайлОткрыт());
+        return;
+    }
+    EXPECT_TRUE(ред.ФайлОткрыт());
+    EXPECT_TRUE(ред.ИскатьСНачала("щит").Вывести);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Края, НеТотФайл,
+    ::testing::Values(
+        СлучайНеФайла{"one_byte",
+                      [](const fs::path& п) { ЗаписатьФайл(п, {'_'}); },
+                      Исход::Поврежден, "Вероятно, файл <items.000> поврежден!"},
+        СлучайНеФайла{"empty", [](const fs::path& п) { ЗаписатьФайл(п, {}); }, Исход::Поврежден,
+                      "Вероятно, файл <items.000> поврежден!"},
+        СлучайНеФайла{"directory", [](const fs::path& п) { fs::create_directory(п); }, Исход::НетФайла,
+                      "нет необходимых файлов игры"},
+        // Opening a FIFO for reading blocks until a writer comes: it must be refused, not waited on.
+        СлучайНеФайла{"fifo", [](const fs::path& п) { ASSERT_EQ(mkfifo(п.c_str(), 0644), 0); },
+                      Исход::ОшибкаФайла, "FIFO"},
+        СлучайНеФайла{"dangling_link",
+                      [](const fs::path& п) { fs::create_symlink(п.parent_path() / "nowhere", п); },
+                      Исход::НетФайла, "нет необходимых файлов игры"}),
+    [](const auto& info) { return std::string(info.param.Имя); });
+
+// A symbolic link to a file elsewhere works as the file itself; the link stays a link.
+TEST(КрайниеФайлы, SymbolicLinkToAFileElsewhereIsEditedInItsTarget) {
+    ВременнаяПапка игра, где;
+    const auto исходный = СобратьФайл(ТриВещи()).Байты;
+    const std::string цель = где.ЗаписатьВещи(исходный);
+    fs::create_symlink(цель, игра.Путь() / "items.000");
+
+    Редактор ред;
+    ASSERT_EQ(ред.ВыбратьПапку(игра.Строка()).Итог, Исход::Готово);
+    const Ответ показ = ред.ИскатьСНачала("кольч");
+    ASSERT_TRUE(показ.Вывести);
+    ASSERT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст, "Параметры записаны");
+    EXPECT_TRUE(fs::is_symlink(игра.Путь() / "items.000"));
+    EXPECT_NE(ПрочестьВесьФайл(цель), исходный);
+    // The written name is found, and a second write is not taken for the game's.
+    const Ответ снова = ред.ИскатьСНачала("кирас");
+    ASSERT_TRUE(снова.Вывести);
+    EXPECT_EQ(ред.Записать(Правка(*снова.Вывести)).Известить->Текст, "Параметры записаны");
+}
+
+// A read-only bind mount of the game's folder: as root, permissions would not stop a write, the
+// mount does. The file cannot be opened for writing; it is refused with the reason and left alone.
+TEST(КрайниеФайлы, ReadOnlyFileSystemIsRefusedWithTheReason) {
+    ВременнаяПапка папка, точка;
+    const auto исходный = СобратьФайл(ТриВещи()).Байты;
+    папка.ЗаписатьВещи(исходный);
+    if (mount(папка.Строка().c_str(), точка.Строка().c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
+    struct Размонтировать {
+        std::string т;
+        ~Размонтировать() { umount2(т.c_str(), MNT_DETACH); }
+    } размонтировать{точка.Строка()};
+    if (mount(nullptr, точка.Строка().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "read-only remount is not permitted here: " << std::strerror(errno);
+
+    Редактор ред;
+    const Ответ ответ = ред.ВыбратьПапку(точка.Строка());
+    EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
+    ASSERT_TRUE(ответ.Известить);
+    EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
+    EXPECT_NE(ответ.Известить->Текст.find(std::strerror(EROFS)), std::string::npos) << ответ.Известить->Текст;
+    EXPECT_FALSE(ред.ФайлОткрыт());
+    EXPECT_EQ(ПрочестьВесьФайл(папка.Строка() + "/items.000"), исходный);
+}
+
+}  // namespace
+}  // namespace itemed::test

@@ -1,0 +1,60 @@
+#pragma once
+// What the fault tests share: a small game with a name worth searching for, and an editor whose file
+// goes through a failing source.
+
+#include "common/failing_source.h"
+#include "common/item_fixture.h"
+#include "edit/editor.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace itemed::test {
+
+inline std::string Cp(const char* utf8) { return *ВCp1251(utf8); }
+
+// Three items; the second is the one searched for, shown and written.
+inline std::vector<ВещьДляФайла> ТриВещи() {
+    std::vector<ВещьДляФайла> вещи(3);
+    вещи[0].Название = Cp("Меч длинный");
+    вещи[0].СУроном(5, 12).С(4, 40).С(5, 35).С(8, 7);
+    вещи[1].Название = Cp("Кольчуга");
+    вещи[1].ДлинаНазвания = 12;
+    вещи[1].С(0, 30).С(4, 60).С(5, 55).С(16, 3).С(20, 40);
+    вещи[2].Название = Cp("Щит");
+    вещи[2].С(0, 12);
+    return вещи;
+}
+
+// An editor whose every file is wrapped in a СбойныйИсточник driven by `План`.
+struct РедакторСоСбоями {
+    std::shared_ptr<ПланСбоев> План = std::make_shared<ПланСбоев>();
+    Редактор Ред{ЧисловойФормат{}, [план = План](const std::string& путь, ОшибкаВВ& ошибка)
+                                       -> std::unique_ptr<ИсточникБайтов> {
+                     auto файл = ФайлВещей::Открыть(путь, ошибка);
+                     if (!файл) return nullptr;
+                     return std::make_unique<СбойныйИсточник>(std::move(файл), план);
+                 }};
+};
+
+// The texts of the boxes after the user renamed the shown item and changed a few values.
+inline ТекстыПолей Правка(const ВидВещи& вид) {
+    ТекстыПолей т;
+    т.Название = "Кираса";
+    for (std::size_t r = 0; r < вид.Поля.size(); ++r) т.Значения[r] = вид.Поля[r].Текст;
+    т.Значения[0] = "45";
+    т.Значения[4] = "70";
+    т.Значения[16] = "4";
+    return т;
+}
+
+// Where two files part, for a failure message that does not print megabytes.
+inline std::string ПерваяРазница(const std::vector<std::uint8_t>& а, const std::vector<std::uint8_t>& б) {
+    if (а.size() != б.size()) return "sizes " + std::to_string(а.size()) + " and " + std::to_string(б.size());
+    for (std::size_t i = 0; i < а.size(); ++i)
+        if (а[i] != б[i]) return "first difference at byte " + std::to_string(i);
+    return "equal";
+}
+
+}  // namespace itemed::test
