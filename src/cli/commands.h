@@ -35,9 +35,9 @@ struct Правка {
 // The texts the boxes hold when the shown item was edited so and "Записать параметры" is pressed:
 // every box keeps what the display put in it unless the edit replaces it; the name box holds the
 // shown (trimmed) name unless the edit gives one.
-ТекстыПолей ТекстыПослеПравки(const ВидВещи &вид, const Правка &правка);
+ТекстыПолей ТекстыПослеПравки(const ВидВещи& вид, const Правка& правка);
 
 // Runs one command line (args without the program name). Returns the exit code.
-int Выполнить(const std::vector<std::string> &аргументы, std::ostream &вывод, std::ostream &сообщения);
+int Выполнить(const std::vector<std::string>& аргументы, std::ostream& вывод, std::ostream& сообщения);
 
 } // namespace itemed::cli

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> аргументы(argv + 1, argv + argc);
     int код = itemed::cli::Выполнить(аргументы, std::cout, std::cerr);

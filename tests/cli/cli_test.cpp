@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
+extern char** environ;
 
 namespace itemed::test {
 namespace {
 
-std::string Cp1251(const std::string &utf8) {
+std::string Cp1251(const std::string& utf8) {
     return ВCp1251(utf8).value();
 }
 
@@ -63,20 +63,19 @@ struct Итог {
     std::string Сообщения;
 };
 
-std::string ПрочестьТекст(const std::filesystem::path &путь) {
+std::string ПрочестьТекст(const std::filesystem::path& путь) {
     std::ifstream f(путь, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 // Runs the built program with stdout and stderr sent to files (no pipe can fill up and block it).
-Итог Запустить(const std::vector<std::string> &аргументы, const std::filesystem::path &куда) {
+Итог Запустить(const std::vector<std::string>& аргументы, const std::filesystem::path& куда) {
     const auto путьВывода = куда / "stdout.txt";
     const auto путьСообщений = куда / "stderr.txt";
     std::vector<std::string> всё{ITEMED_CLI_PATH};
     всё.insert(всё.end(), аргументы.begin(), аргументы.end());
-    std::vector<char *> argv;
-    for (auto &а : всё)
-        argv.push_back(а.data());
+    std::vector<char*> argv;
+    for (auto& а : всё) argv.push_back(а.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t действия;
@@ -86,8 +85,7 @@ std::string ПрочестьТекст(const std::filesystem::path &путь) {
     pid_t pid = 0;
     const int ошибка = posix_spawn(&pid, ITEMED_CLI_PATH, &действия, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&действия);
-    if (ошибка != 0)
-        throw std::runtime_error("posix_spawn failed");
+    if (ошибка != 0) throw std::runtime_error("posix_spawn failed");
     int статус = 0;
     while (waitpid(pid, &статус, 0) < 0) {
     }
@@ -99,11 +97,10 @@ std::string ПрочестьТекст(const std::filesystem::path &путь) {
 }
 
 // {DIR} stands for `папка`.
-Итог ЗапуститьВ(const ВременнаяПапка &папка, std::vector<std::string> аргументы,
-                const ВременнаяПапка &выводы) {
-    for (auto &а : аргументы)
-        if (а == "{DIR}")
-            а = папка.Строка();
+Итог ЗапуститьВ(const ВременнаяПапка& папка, std::vector<std::string> аргументы,
+                const ВременнаяПапка& выводы) {
+    for (auto& а : аргументы)
+        if (а == "{DIR}") а = папка.Строка();
     return Запустить(аргументы, выводы.Путь());
 }
 
@@ -114,10 +111,10 @@ struct Игра {
     СобранныйФайл файл;
     std::string путь;
 
-    explicit Игра(const std::vector<ВещьДляФайла> &вещи = Вещи()) : файл(СобратьФайл(вещи)) {
+    explicit Игра(const std::vector<ВещьДляФайла>& вещи = Вещи()) : файл(СобратьФайл(вещи)) {
         путь = папка.ЗаписатьВещи(файл.Байты);
     }
-    Итог Выполнить(const std::vector<std::string> &аргументы) const {
+    Итог Выполнить(const std::vector<std::string>& аргументы) const {
         return ЗапуститьВ(папка, аргументы, выводы);
     }
 };
@@ -140,21 +137,21 @@ const std::string СтрокаПосоха =
 // ---- Commands that only read -------------------------------------------------------------------
 
 struct СлучайЧтения {
-    const char *Описание;
+    const char* Описание;
     std::vector<std::string> Аргументы;
     int Код;
     std::string Вывод;     // exact
     std::string Сообщения; // exact
 };
 
-void PrintTo(const СлучайЧтения &с, std::ostream *поток) {
+void PrintTo(const СлучайЧтения& с, std::ostream* поток) {
     *поток << с.Описание;
 }
 
 class Чтение : public ::testing::TestWithParam<СлучайЧтения> {};
 
 TEST_P(Чтение, PrintsDataOnStdoutAndMessagesOnStderr) {
-    const auto &с = GetParam();
+    const auto& с = GetParam();
     Игра игра;
     const Итог итог = игра.Выполнить(с.Аргументы);
     EXPECT_EQ(итог.Код, с.Код);
@@ -181,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайЧтения{"find matches the last item", {"find", "{DIR}", "быстр"}, 0, Заголовок + СтрокаЛука, ""},
         СлучайЧтения{"find nothing", {"find", "{DIR}", "топор"}, 0, Заголовок, "Ничего не найдено\n"},
         СлучайЧтения{"find blank pattern", {"find", "{DIR}", "   "}, 0, Заголовок, ""}),
-    [](const auto &info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(Cli, JsonHoldsPositionsNumbersAndUtf8Keys) {
     Игра игра;
@@ -191,13 +188,13 @@ TEST(Cli, JsonHoldsPositionsNumbersAndUtf8Keys) {
     ASSERT_TRUE(j.is_array());
     ASSERT_EQ(j.size(), 5u);
     for (std::size_t i = 0; i < j.size(); ++i) {
-        const auto &в = j[i];
+        const auto& в = j[i];
         EXPECT_EQ(в.at("index"), i);
         EXPECT_EQ(в.at("number"), 521 + i);
         EXPECT_EQ(в.at("start"), игра.файл.Позиции[i].Начало);
         EXPECT_EQ(в.at("data"), игра.файл.Позиции[i].Данные);
         ASSERT_EQ(в.at("values").size(), 24u);
-        for (const auto &[ключ, значение] : в.at("values").items()) {
+        for (const auto& [ключ, значение] : в.at("values").items()) {
             EXPECT_TRUE(cli::СтрокаПоля(ключ).has_value()) << ключ;
             EXPECT_TRUE(значение.is_number_integer()) << ключ;
         }
@@ -252,20 +249,20 @@ TEST(Cli, StoredValuesTheEditorCannotFormAreListedReadOnlyAndKept) {
 // ---- set: what lands on disk ------------------------------------------------------------------
 
 struct СлучайЗаписи {
-    const char *Описание;
+    const char* Описание;
     std::vector<std::string> Аргументы;
-    int Индекс;                                   // the item expected to change
-    std::function<void(ВещьДляФайла &)> Изменить; // how its stored fields change
+    int Индекс;                                  // the item expected to change
+    std::function<void(ВещьДляФайла&)> Изменить; // how its stored fields change
 };
 
-void PrintTo(const СлучайЗаписи &с, std::ostream *поток) {
+void PrintTo(const СлучайЗаписи& с, std::ostream* поток) {
     *поток << с.Описание;
 }
 
 class Запись : public ::testing::TestWithParam<СлучайЗаписи> {};
 
 TEST_P(Запись, WritesExactlyTheEditedItem) {
-    const auto &с = GetParam();
+    const auto& с = GetParam();
     Игра игра;
     std::vector<std::string> аргументы{"set", "{DIR}", std::to_string(с.Индекс)};
     аргументы.insert(аргументы.end(), с.Аргументы.begin(), с.Аргументы.end());
@@ -281,56 +278,56 @@ TEST_P(Запись, WritesExactlyTheEditedItem) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, Запись,
     ::testing::Values(
-        СлучайЗаписи{"nothing edited", {}, 1, [](ВещьДляФайла &) {}},
-        СлучайЗаписи{"armour", {"Доспех=9"}, 1, [](ВещьДляФайла &в) { в.С(Р("Доспех"), 9); }},
-        СлучайЗаписи{"emptied box is refilled", {"Доспех="}, 1, [](ВещьДляФайла &) {}},
+        СлучайЗаписи{"nothing edited", {}, 1, [](ВещьДляФайла&) {}},
+        СлучайЗаписи{"armour", {"Доспех=9"}, 1, [](ВещьДляФайла& в) { в.С(Р("Доспех"), 9); }},
+        СлучайЗаписи{"emptied box is refilled", {"Доспех="}, 1, [](ВещьДляФайла&) {}},
         СлучайЗаписи{
-            "damage encoded", {"МинУрон=7", "МаксУрон=7"}, 0, [](ВещьДляФайла &в) { в.СУроном(7, 7); }},
+            "damage encoded", {"МинУрон=7", "МаксУрон=7"}, 0, [](ВещьДляФайла& в) { в.СУроном(7, 7); }},
         СлучайЗаписи{"cut to the limit",
                      {"КолГемм=9", "ТребСила=300"},
                      0,
-                     [](ВещьДляФайла &в) { в.С(Р("КолГемм"), 5).С(Р("ТребСила"), 255); }},
-        СлучайЗаписи{"hexadecimal", {"Обзор=&H10"}, 1, [](ВещьДляФайла &в) { в.С(Р("Обзор"), 16); }},
+                     [](ВещьДляФайла& в) { в.С(Р("КолГемм"), 5).С(Р("ТребСила"), 255); }},
+        СлучайЗаписи{"hexadecimal", {"Обзор=&H10"}, 1, [](ВещьДляФайла& в) { в.С(Р("Обзор"), 16); }},
         СлучайЗаписи{"shorter name padded",
                      {"--name", "Меч"},
                      0,
-                     [](ВещьДляФайла &в) { в.Название = Cp1251("Меч      "); }},
+                     [](ВещьДляФайла& в) { в.Название = Cp1251("Меч      "); }},
         СлучайЗаписи{"name fills the padding",
                      {"--name", "меч тьмы!!", "Атака=3"},
                      2,
-                     [](ВещьДляФайла &в) {
+                     [](ВещьДляФайла& в) {
                          в.Название = Cp1251("меч тьмы!!");
                          в.С(Р("Атака"), 3);
                      }},
         СлучайЗаписи{
-            "shown name written back", {}, 4, [](ВещьДляФайла &в) { в.Название = Cp1251("Посох "); }},
+            "shown name written back", {}, 4, [](ВещьДляФайла& в) { в.Название = Cp1251("Посох "); }},
         СлучайЗаписи{"empty name box leaves the name",
                      {"--name=", "Слух=2"},
                      4,
-                     [](ВещьДляФайла &в) { в.С(Р("Слух"), 2); }},
+                     [](ВещьДляФайла& в) { в.С(Р("Слух"), 2); }},
         СлучайЗаписи{"empty name box, spelt apart",
                      {"--name", "", "Слух=2"},
                      4,
-                     [](ВещьДляФайла &в) { в.С(Р("Слух"), 2); }}),
-    [](const auto &info) { return "Case" + std::to_string(info.index); });
+                     [](ВещьДляФайла& в) { в.С(Р("Слух"), 2); }}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // ---- Refusals and errors: exit code, message, and the file untouched --------------------------
 
 struct СлучайОтказа {
-    const char *Описание;
+    const char* Описание;
     std::vector<std::string> Аргументы;
     int Код;
     std::string ЧастьСообщения; // must occur on stderr
 };
 
-void PrintTo(const СлучайОтказа &с, std::ostream *поток) {
+void PrintTo(const СлучайОтказа& с, std::ostream* поток) {
     *поток << с.Описание;
 }
 
 class Отказ : public ::testing::TestWithParam<СлучайОтказа> {};
 
 TEST_P(Отказ, ExitsWithItsCodeAndLeavesTheFileAlone) {
-    const auto &с = GetParam();
+    const auto& с = GetParam();
     Игра игра;
     const Итог итог = игра.Выполнить(с.Аргументы);
     EXPECT_EQ(итог.Код, с.Код) << итог.Сообщения;
@@ -357,6 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Минимальный урон не может быть больше максимального!"},
         СлучайОтказа{"negative", {"set", "{DIR}", "1", "Доспех=-5"}, 1, "Доспех"},
         СлучайОтказа{"disabled box", {"set", "{DIR}", "0", "Доспех=5"}, 1, "Доспех"},
+        СлучайОтказа{"name outside the code page", {"set", "{DIR}", "4", "--name", "Пос😀х"}, 1, "«😀»"},
         СлучайОтказа{"name longer than its field", {"set", "{DIR}", "1", "--name", "Щитище"}, 1, "3"},
         СлучайОтказа{"index past the last item", {"set", "{DIR}", "5", "Доспех=1"}, 1, "5"},
         СлучайОтказа{"index beyond 16 bits", {"show", "{DIR}", "70000"}, 1, "70000"},
@@ -374,11 +372,11 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОтказа{
             "missing folder on index", {"index", "/nonexistent/itemed"}, 2, "нет необходимых файлов игры"},
         СлучайОтказа{"help", {"set", "--help"}, 0, ""}),
-    [](const auto &info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(Cli, HelpGoesToStdout) {
     Игра игра;
-    for (const char *команда : {"index", "find", "show", "dump", "set"}) {
+    for (const char* команда : {"index", "find", "show", "dump", "set"}) {
         const Итог итог = игра.Выполнить({команда, "--help"});
         EXPECT_EQ(итог.Код, 0) << команда;
         EXPECT_NE(итог.Вывод.find("DIR"), std::string::npos) << команда;
@@ -395,7 +393,7 @@ TEST(Cli, DamagedFileExits3OnEveryCommand) {
                                                         {"show", "{DIR}", "0"},
                                                         {"find", "{DIR}", "a"},
                                                         {"set", "{DIR}", "0"}};
-    for (const auto &а : команды) {
+    for (const auto& а : команды) {
         const Итог итог = ЗапуститьВ(папка, а, выводы);
         EXPECT_EQ(итог.Код, 3) << а[0];
         EXPECT_EQ(итог.Сообщения, "Вероятно, файл <items.000> поврежден!\n") << а[0];
@@ -407,7 +405,7 @@ TEST(Cli, DamagedFileExits3OnEveryCommand) {
 TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
     ВременнаяПапка папка, выводы;
     ASSERT_EQ(mkfifo((папка.Путь() / "items.000").c_str(), 0600), 0);
-    for (const std::vector<std::string> &а :
+    for (const std::vector<std::string>& а :
          {std::vector<std::string>{"index", "{DIR}"}, {"show", "{DIR}", "0"}}) {
         const Итог итог = ЗапуститьВ(папка, а, выводы);
         EXPECT_EQ(итог.Код, 4) << а[0];
@@ -420,32 +418,29 @@ TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
 
 // The window's path: search by name, the boxes hold what the display put there, the user retypes
 // some of them, then "Записать параметры". Built here by hand, not with the command line's helper.
-std::vector<std::uint8_t> ЗаписатьКакОкно(const std::string &поиск, const std::string &название,
-                                          const std::vector<std::pair<int, std::string>> &правки) {
+std::vector<std::uint8_t> ЗаписатьКакОкно(const std::string& поиск, const std::string& название,
+                                          const std::vector<std::pair<int, std::string>>& правки) {
     Игра игра;
     Редактор редактор;
     EXPECT_EQ(редактор.ВыбратьПапку(игра.папка.Строка()).Итог, Исход::Готово);
     const Ответ найдено = редактор.ИскатьСНачала(поиск);
     EXPECT_TRUE(найдено.Вывести.has_value());
-    if (!найдено.Вывести)
-        return {};
+    if (!найдено.Вывести) return {};
     ТекстыПолей боксы;
     боксы.Название = название.empty() ? найдено.Вывести->Название : название;
     for (int r = 0; r < ЧислоПараметров; ++r)
         боксы.Значения[static_cast<std::size_t>(r)] =
             найдено.Вывести->Поля[static_cast<std::size_t>(r)].Текст;
-    for (const auto &[строка, текст] : правки)
-        боксы.Значения[static_cast<std::size_t>(строка)] = текст;
+    for (const auto& [строка, текст] : правки) боксы.Значения[static_cast<std::size_t>(строка)] = текст;
     EXPECT_EQ(редактор.Записать(боксы).Итог, Исход::Готово);
     return ПрочестьВесьФайл(игра.путь);
 }
 
-std::vector<std::uint8_t> ЗаписатьКакКоманда(const std::vector<std::string> &аргументы) {
+std::vector<std::uint8_t> ЗаписатьКакКоманда(const std::vector<std::string>& аргументы) {
     Игра игра;
     std::vector<std::string> всё = аргументы;
-    for (auto &а : всё)
-        if (а == "{DIR}")
-            а = игра.папка.Строка();
+    for (auto& а : всё)
+        if (а == "{DIR}") а = игра.папка.Строка();
     std::ostringstream вывод, сообщения;
     EXPECT_EQ(cli::Выполнить(всё, вывод, сообщения), 0) << сообщения.str();
     return ПрочестьВесьФайл(игра.путь);
@@ -460,6 +455,8 @@ TEST(Cli, SetWritesTheSameBytesAsTheWindow) {
     EXPECT_EQ(ЗаписатьКакКоманда({"set", "{DIR}", "2", "--name", "  кинжал", "МинУрон="}),
               ЗаписатьКакОкно("тьмы", "  кинжал", {{Р("МинУрон"), ""}}));
     EXPECT_EQ(ЗаписатьКакКоманда({"set", "{DIR}", "1"}), ЗаписатьКакОкно("щит", "", {}));
+    EXPECT_EQ(ЗаписатьКакКоманда({"set", "{DIR}", "4", "Доспех=&H1F"}),
+              ЗаписатьКакОкно("ПОСОХ", "", {{Р("Доспех"), "&H1F"}}));
 }
 
 } // namespace
