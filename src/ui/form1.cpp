@@ -83,15 +83,20 @@ void Form1::Известить(const QString& текст, Значок знач�
 // --- the saved game's folder -------------------------------------------------------------------
 
 void Form1::ЗаполнитьДиски() {
-    диски_ = СписокДисков();
     const QSignalBlocker тихо(ui->Drive1);
     ui->Drive1->clear();
-    for (const QString& корень : диски_) ui->Drive1->addItem(корень, корень);
+    for (const QString& корень : СписокДисков()) ui->Drive1->addItem(корень, корень);
+}
+
+QStringList Form1::Диски() const {
+    QStringList корни;
+    for (int i = 0; i < ui->Drive1->count(); ++i) корни << ui->Drive1->itemData(i).toString();
+    return корни;
 }
 
 void Form1::ПоказатьДискПапки() {
     const QSignalBlocker тихо(ui->Drive1);
-    ui->Drive1->setCurrentIndex(ui->Drive1->findData(ДискПапки(диски_, папка_)));
+    ui->Drive1->setCurrentIndex(ui->Drive1->findData(ДискПапки(Диски(), папка_)));
 }
 
 bool Form1::ПерейтиВПапку(const QString& папка) {
@@ -109,7 +114,7 @@ bool Form1::ПерейтиВПапку(const QString& папка) {
 
 void Form1::Drive1Change(int номер) {
     const QString корень = ui->Drive1->itemData(номер).toString();
-    if (корень == ДискПапки(диски_, папка_)) return;
+    if (корень == ДискПапки(Диски(), папка_)) return;
     QStringList подпапки;
     if (!ПрочестьПапку(корень, подпапки)) {
         Известить(QStringLiteral("Диск %1 не готов или не читается").arg(корень), Значок::Предупреждение);

@@ -66,6 +66,7 @@ private:
     void ОчиститьПоля();
     void Вывести(const ВидВещи& вид);
     void ЗаполнитьДиски();
+    QStringList Диски() const;  // the roots the drive list offers
     void ПоказатьДискПапки();
     void Известить(const QString& текст, Значок значок);
 
@@ -75,7 +76,6 @@ private:
     Извещатель* извещатель_ = nullptr;
     QString заголовок_;
     QString папка_;
-    QStringList диски_;
     QPointer<Form3> справка_;
 };
 

@@ -1,0 +1,116 @@
+// A whole edit through the window: open, search, change, write, and the bytes on disk; a refused
+// write names the box and puts the focus in it.
+
+#include "input_limit.h"
+#include "ui_test_support.h"
+
+namespace itemed::test {
+namespace {
+
+std::vector<ВещьДляФайла> Вещи() {
+    ВещьДляФайла кинжал{.Название = "Dagger"};
+    кинжал.СУроном(2, 6).С(4, 20).С(5, 15);
+    ВещьДляФайла куртка{.Название = "\xCA\xEE\xE6\xE0\xED\xE0\xFF \xEA\xF3\xF0\xF2\xEA\xE0"};  // Кожаная куртка
+    куртка.С(0, 12).С(4, 25).С(5, 25);
+    ВещьДляФайла кольцо{.Название = "\xCA\xEE\xEB\xFC\xF6\xEE \xEB\xEE\xE2\xEA\xEE\xF1\xF2\xE8"};  // Кольцо ловкости
+    кольцо.С(17, 15).С(9, 3000000000u);  // a stored field the editor cannot form
+    return {кинжал, куртка, кольцо};
+}
+
+std::uint32_t Значение(const std::vector<std::uint8_t>& байты, std::int32_t данные, int строка) {
+    const std::size_t с = static_cast<std::size_t>(данные - 1 + Параметры[static_cast<std::size_t>(строка)].Смещение);
+    return байты[с] | байты[с + 1] << 8 | байты[с + 2] << 16 | std::uint32_t{байты[с + 3]} << 24;
+}
+
+class Правка : public ОкноТест {
+protected:
+    void SetUp() override {
+        файл = СобратьФайл(Вещи());
+        путь = папка.ЗаписатьВещи(файл.Байты);
+        Открыть();
+        ВыбратьИгру(папка);
+        ASSERT_TRUE(протокол.Сообщения.empty());
+    }
+    void Найти(const QString& образец) {
+        Поле("tbНайти")->clear();
+        Набрать(Поле("tbНайти"), образец);
+        Нажать("cbСНачала");
+    }
+    void Ввести(const char* поле, const QString& текст) {
+        Поле(поле)->clear();
+        Набрать(Поле(поле), текст);
+    }
+
+    ВременнаяПапка папка;
+    СобранныйФайл файл;
+    std::string путь;
+};
+
+TEST_F(Правка, ПоискПравкаЗаписьНаДиске) {
+    Найти("КУРТ");
+    EXPECT_EQ(Поле("tbНазвание")->text(), "Кожаная куртка");
+    EXPECT_EQ(Поле("tbДоспех")->text(), "12");
+    EXPECT_FALSE(Поле("tbМинУрон")->isEnabled());  // no damage: the pair is closed
+    EXPECT_EQ(МаксДлина(Поле("tbНазвание")), 14);
+
+    Ввести("tbДоспех", "30");
+    Ввести("tbТекПрочность", "");  // an emptied box keeps its value
+    Ввести("tbНазвание", "Кожаный жилет");
+    Нажать("cbЗапись");
+    ASSERT_EQ(протокол.Сообщения.size(), 1u);
+    EXPECT_EQ(протокол.Сообщения[0].Текст, "Параметры записаны");
+    EXPECT_EQ(протокол.Сообщения[0].Вид, Значок::Информация);
+    EXPECT_EQ(Поле("tbТекПрочность")->text(), "25");
+
+    auto ждём = файл.Байты;
+    const ПозицияВещи поз = файл.Позиции[1];
+    const std::string имя = *ВCp1251("Кожаный жилет ");  // the field keeps its size, padded with a space
+    std::copy(имя.begin(), имя.end(), ждём.begin() + поз.Начало - 1 + СмещениеНазвания);
+    ждём[static_cast<std::size_t>(поз.Данные - 1 + Параметры[0].Смещение)] = 30;
+    const auto наДиске = ПрочестьВесьФайл(путь);
+    EXPECT_EQ(Значение(наДиске, поз.Данные, 0), 30u);
+    EXPECT_EQ(наДиске, ждём);
+}
+
+TEST_F(Правка, ОтказНазываетПолеИСтавитВНегоФокус) {
+    Найти("dag");
+    EXPECT_EQ(Поле("tbМинУрон")->text(), "2");
+    EXPECT_EQ(Поле("tbМаксУрон")->text(), "6");
+    Ввести("tbМинУрон", "9");
+    Нажать("cbЗапись");
+    ASSERT_EQ(протокол.Сообщения.size(), 1u);
+    EXPECT_EQ(протокол.Сообщения[0].Текст, "Минимальный урон не может быть больше максимального!");
+    EXPECT_EQ(протокол.Сообщения[0].Вид, Значок::Предупреждение);
+    EXPECT_EQ(окно->focusWidget(), Поле("tbМинУрон"));
+
+    Ввести("tbМинУрон", "2");
+    Ввести("tbЖизнь", "abc");
+    Нажать("cbЗапись");
+    ASSERT_EQ(протокол.Сообщения.size(), 2u);
+    EXPECT_TRUE(протокол.Сообщения[1].Текст.contains("К жизни"));
+    EXPECT_EQ(окно->focusWidget(), Поле("tbЖизнь"));
+    EXPECT_EQ(ПрочестьВесьФайл(путь), файл.Байты);  // nothing written
+}
+
+TEST_F(Правка, ХранимоеНередактируемоеТолькоДляЧтенияДоОчистки) {
+    Найти("ловк");
+    EXPECT_EQ(Поле("tbОборона")->text(), "3000000000");  // shown whole in a four-character box
+    EXPECT_TRUE(Поле("tbОборона")->isReadOnly());
+    EXPECT_FALSE(Поле("tbАтака")->isReadOnly());
+    Найти("dag");
+    EXPECT_FALSE(Поле("tbОборона")->isReadOnly());
+    Найти("ловк");
+    ВыбратьИгру(папка);  // opening again empties every box
+    EXPECT_TRUE(Поле("tbОборона")->text().isEmpty());
+    EXPECT_FALSE(Поле("tbОборона")->isReadOnly());
+}
+
+TEST_F(Правка, ВыходЗакрываетФайлИОкно) {
+    Найти("dag");
+    Нажать("cbВыход");
+    EXPECT_FALSE(окно->Модель().ФайлОткрыт());
+    EXPECT_FALSE(окно->isVisible());
+}
+
+}  // namespace
+}  // namespace itemed::test

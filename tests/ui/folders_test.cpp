@@ -1,0 +1,156 @@
+// The drive and folder lists: which drive holds a folder, what the folder list shows, and that only
+// opening an entry (double click or Enter) changes the folder "Выбрать" uses.
+
+#include "folder_lists.h"
+#include "ui_test_support.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+
+#include <filesystem>
+
+namespace itemed::test {
+namespace {
+
+struct ДискСлучай {
+    const char* Папка;
+    const char* Диск;
+};
+
+TEST(ДискПапки, ГлубочайшаяТочкаМонтирования) {
+    const QStringList корни{"/", "/home", "/home/игрок/игры", "/mnt/usb"};
+    const ДискСлучай случаи[] = {
+        {"/", "/"},
+        {"/usr/share", "/"},
+        {"/home", "/home"},
+        {"/home/игрок", "/home"},
+        {"/home/игрок/игры/save1", "/home/игрок/игры"},
+        {"/home2/x", "/"},          // a name that only begins like a mount point
+        {"/mnt/usbdisk", "/"},
+        {"/mnt/usb/saves", "/mnt/usb"},
+    };
+    for (const auto& с : случаи) EXPECT_EQ(ДискПапки(корни, QString::fromUtf8(с.Папка)), QString::fromUtf8(с.Диск)) << с.Папка;
+}
+
+TEST(СписокДисков, КореньПервымОстальныеПоПути) {
+    const QStringList диски = СписокДисков();
+    ASSERT_FALSE(диски.isEmpty());
+    EXPECT_EQ(диски.front(), "/");
+    QStringList остальные = диски.mid(1);
+    QStringList упорядоченные = остальные;
+    упорядоченные.sort();
+    EXPECT_EQ(остальные, упорядоченные);
+    for (const QString& д : диски) EXPECT_TRUE(QFileInfo(д).isDir()) << д.toStdString();
+}
+
+TEST(СписокПапок, ПутьСверхуИПодпапкиГлубже) {
+    QListWidget список;
+    ЗаполнитьСписокПапок(&список, "/home/игрок/saves", {"Игра 1", "игра 2"});
+    struct Строка {
+        const char* Текст;
+        const char* Путь;
+        int Уровень;
+    };
+    const Строка ждём[] = {
+        {"/", "/", 0},
+        {"home", "/home", 1},
+        {"игрок", "/home/игрок", 2},
+        {"saves", "/home/игрок/saves", 3},
+        {"Игра 1", "/home/игрок/saves/Игра 1", 4},
+        {"игра 2", "/home/игрок/saves/игра 2", 4},
+    };
+    ASSERT_EQ(список.count(), static_cast<int>(std::size(ждём)));
+    for (int i = 0; i < список.count(); ++i) {
+        EXPECT_EQ(список.item(i)->text(), QString::fromUtf8(ждём[i].Текст));
+        EXPECT_EQ(список.item(i)->data(РольПути).toString(), QString::fromUtf8(ждём[i].Путь));
+        EXPECT_EQ(список.item(i)->data(РольУровня).toInt(), ждём[i].Уровень);
+    }
+    EXPECT_EQ(список.currentRow(), 3);  // the current folder is the highlighted entry
+
+    ЗаполнитьСписокПапок(&список, "/", {"etc"});
+    ASSERT_EQ(список.count(), 2);
+    EXPECT_EQ(список.item(1)->data(РольПути).toString(), "/etc");
+}
+
+using СписокПапокВОкне = ОкноТест;
+
+QListWidgetItem* Пункт(QListWidget* список, const QString& текст) {
+    const auto найдено = список->findItems(текст, Qt::MatchExactly);
+    return найдено.isEmpty() ? nullptr : найдено.front();
+}
+
+TEST_F(СписокПапокВОкне, НачинаетСРабочейПапки) {
+    Открыть();
+    EXPECT_EQ(окно->ТекущаяПапка(), QDir::currentPath());
+    auto* диски = окно->findChild<QComboBox*>("Drive1");
+    EXPECT_EQ(диски->currentText(), ДискПапки(СписокДисков(), QDir::currentPath()));
+}
+
+TEST_F(СписокПапокВОкне, ОдинЩелчокВыделяетДвойнойОткрывает) {
+    ВременнаяПапка папка;
+    std::filesystem::create_directory(папка.Путь() / "Сохранение");
+    Открыть();
+    ASSERT_TRUE(окно->ПерейтиВПапку(QString::fromStdString(папка.Строка())));
+    auto* список = окно->findChild<QListWidget*>("Dir1");
+    QListWidgetItem* пункт = Пункт(список, "Сохранение");
+    ASSERT_NE(пункт, nullptr);
+    const QPoint место = список->visualItemRect(пункт).center();
+
+    QTest::mouseClick(список->viewport(), Qt::LeftButton, {}, место);
+    EXPECT_EQ(список->currentItem(), пункт);
+    EXPECT_EQ(окно->ТекущаяПапка(), QString::fromStdString(папка.Строка()));
+
+    QTest::mouseDClick(список->viewport(), Qt::LeftButton, {}, место);
+    EXPECT_EQ(окно->ТекущаяПапка(), QString::fromStdString((папка.Путь() / "Сохранение").string()));
+    EXPECT_TRUE(протокол.Сообщения.empty());
+
+    // Enter opens the highlighted entry: here the level above.
+    список->setCurrentItem(Пункт(список, QString::fromStdString(папка.Путь().filename().string())));
+    QTest::keyClick(список, Qt::Key_Return);
+    EXPECT_EQ(окно->ТекущаяПапка(), QString::fromStdString(папка.Строка()));
+}
+
+TEST_F(СписокПапокВОкне, НечитаемаяПапкаНазываетсяИСпискиОстаются) {
+    ВременнаяПапка папка;
+    std::filesystem::create_directory(папка.Путь() / "исчезнет");
+    Открыть();
+    ASSERT_TRUE(окно->ПерейтиВПапку(QString::fromStdString(папка.Строка())));
+    auto* список = окно->findChild<QListWidget*>("Dir1");
+    const int строк = список->count();
+    std::filesystem::remove(папка.Путь() / "исчезнет");
+
+    окно->Dir1Open(Пункт(список, "исчезнет"));
+    ASSERT_EQ(протокол.Сообщения.size(), 1u);
+    EXPECT_EQ(протокол.Сообщения[0].Вид, Значок::Предупреждение);
+    EXPECT_TRUE(протокол.Сообщения[0].Текст.contains(QString::fromStdString((папка.Путь() / "исчезнет").string())));
+    EXPECT_EQ(окно->ТекущаяПапка(), QString::fromStdString(папка.Строка()));
+    EXPECT_EQ(список->count(), строк);
+}
+
+TEST_F(СписокПапокВОкне, ДискВедётВКорень_НечитаемыйДискНазывается) {
+    Открыть();
+    auto* диски = окно->findChild<QComboBox*>("Drive1");
+    const QString прежняя = окно->ТекущаяПапка();
+    const QString прежнийДиск = диски->currentText();
+
+    диски->addItem("/нет-такого-диска", "/нет-такого-диска");
+    окно->Drive1Change(диски->count() - 1);
+    ASSERT_EQ(протокол.Сообщения.size(), 1u);
+    EXPECT_EQ(протокол.Сообщения[0].Вид, Значок::Предупреждение);
+    EXPECT_TRUE(протокол.Сообщения[0].Текст.contains("/нет-такого-диска"));
+    EXPECT_EQ(окно->ТекущаяПапка(), прежняя);
+    EXPECT_EQ(диски->currentText(), прежнийДиск);
+
+    // Another drive (a folder standing for its root): the folder list goes to its root.
+    ВременнаяПапка другой;
+    const QString корень = QString::fromStdString(другой.Строка());
+    диски->addItem(корень, корень);
+    окно->Drive1Change(диски->findData(корень));
+    EXPECT_EQ(окно->ТекущаяПапка(), корень);
+    EXPECT_EQ(диски->currentText(), корень);
+    EXPECT_EQ(протокол.Сообщения.size(), 1u);
+}
+
+}  // namespace
+}  // namespace itemed::test
