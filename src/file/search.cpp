@@ -4,7 +4,46 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace itemed {
+
+namespace {
+
+// Offset of the first occurrence of `строка` in the `длина` bytes at `стог`, or npos.
+//
+// memchr on the first byte alone stops at every '_' of the data, about every 256 bytes of binary
+// content; testing the first and the last byte of the string together, 16 start positions at a time,
+// leaves a candidate only about every 65536 bytes. The rest is string_view::find (memchr-based).
+std::size_t Найти(const std::uint8_t* стог, std::size_t длина, std::string_view строка) {
+    const std::size_t n = строка.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (n >= 2 && длина >= n + 15) {
+        const __m128i первый = _mm_set1_epi8(строка[0]);
+        const __m128i последний = _mm_set1_epi8(строка[n - 1]);
+        // Starts i .. i+15 are tested together; the last byte they read is стог[i + 15 + n - 1].
+        for (; i + 15 + n <= длина; i += 16) {
+            const __m128i а = _mm_loadu_si128(reinterpret_cast<const __m128i*>(стог + i));
+            const __m128i б = _mm_loadu_si128(reinterpret_cast<const __m128i*>(стог + i + n - 1));
+            auto маска = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(а, первый), _mm_cmpeq_epi8(б, последний))));
+            while (маска != 0) {
+                const auto бит = static_cast<std::size_t>(__builtin_ctz(маска));
+                if (std::memcmp(стог + i + бит + 1, строка.data() + 1, n - 2) == 0) return i + бит;
+                маска &= маска - 1;
+            }
+        }
+    }
+#endif
+    const std::string_view остаток(reinterpret_cast<const char*>(стог + i), длина - i);
+    const auto k = остаток.find(строка);
+    return k == std::string_view::npos ? k : i + k;
+}
+
+}  // namespace
 
 Просмотр::Просмотр(ИсточникБайтов& источник, std::size_t размерБуфера)
     : источник_(источник), буфер_(std::max<std::size_t>(размерБуфера, 1)) {}
@@ -71,10 +110,7 @@ namespace itemed {
         const std::int64_t конецБуфера = начало_ + static_cast<std::int64_t>(заполнено_);
         if (поз >= начало_ && поз < конецБуфера) {
             const std::int64_t видно = std::min(конецБуфера, предел) - поз;
-            const std::string_view стог(reinterpret_cast<const char*>(буфер_.data() + (поз - начало_)),
-                                        static_cast<std::size_t>(видно));
-            // string_view::find runs memchr for the first byte: far faster here than memmem or a skip table.
-            const auto k = стог.find(Строка);
+            const auto k = Найти(буфер_.data() + (поз - начало_), static_cast<std::size_t>(видно), Строка);
             if (k != std::string_view::npos) {
                 итог.Найдено = true;
                 итог.Позиция = static_cast<std::int32_t>(поз + static_cast<std::int64_t>(k) + n + 1);

@@ -85,11 +85,11 @@ TEST(НайтиСтроку, НаходитТоЖеЧтоЭталонНаСлу�
     for (unsigned семя = 1; семя <= 300; ++семя) {
         std::mt19937 г(семя);
         auto Число = [&г](int от, int до) { return std::uniform_int_distribution<int>(от, до)(г); };
-        std::vector<std::uint8_t> файл(static_cast<std::size_t>(Число(0, 200)));
+        std::vector<std::uint8_t> файл(static_cast<std::size_t>(Число(0, семя % 4 == 3 ? 600 : 200)));
         for (auto& б : файл) б = static_cast<std::uint8_t>(алфавит[static_cast<std::size_t>(Число(0, 2))]);
-        const std::size_t размеры[] = {7, 8, 64};
+        const std::size_t размеры[] = {7, 8, 64, 4096};
         БайтыВПамяти память(файл);
-        Просмотр просмотр(память, размеры[семя % 3]);
+        Просмотр просмотр(память, размеры[семя % 4]);
         const int размер = static_cast<int>(файл.size());
         for (int шаг = 0; шаг < 30; ++шаг) {
             const std::int32_t адрес = Число(1, размер + 3);
