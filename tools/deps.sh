@@ -9,7 +9,7 @@ itemed_deps() {
         qt6-base-dev qt6-base-dev-tools libgl-dev
         libcli11-dev nlohmann-json3-dev
         clang libclang-rt-14-dev
-        fonts-dejavu-core
+        fonts-dejavu-core fonts-liberation2
     )
     if [[ "${1:-build}" == bench ]]; then
         pkgs+=(hyperfine ripgrep time python3)
