@@ -14,7 +14,8 @@ using namespace itemed;
 
 std::vector<std::uint8_t> Файл(bool сНабивкой, int вещей) {
     std::vector<std::uint8_t> б;
-    bench::Создать({сНабивкой, 521, вещей}, [&](std::span<const std::uint8_t> к) { б.insert(б.end(), к.begin(), к.end()); });
+    bench::Создать({сНабивкой, 521, вещей},
+                   [&](std::span<const std::uint8_t> к) { б.insert(б.end(), к.begin(), к.end()); });
     return б;
 }
 
@@ -28,6 +29,10 @@ const std::vector<std::uint8_t>& СНабивкой() {
     return б;
 }
 
+void Объем(benchmark::State& state, std::size_t байт) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(байт));
+}
+
 void Индекс(benchmark::State& state, const std::vector<std::uint8_t>& байты) {
     БайтыВПамяти память(байты);
     std::size_t вещей = 0;
@@ -37,7 +42,7 @@ void Индекс(benchmark::State& state, const std::vector<std::uint8_t>& ба
         benchmark::DoNotOptimize(вещей);
     }
     state.counters["items"] = static_cast<double>(вещей);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(байты.size()));
+    Объем(state, байты.size());
 }
 
 void BM_IndexCompact(benchmark::State& state) { Индекс(state, Сжатый()); }
@@ -50,7 +55,7 @@ void BM_FindAbsent(benchmark::State& state) {
         Просмотр просмотр(память, static_cast<std::size_t>(state.range(0)));
         benchmark::DoNotOptimize(просмотр.НайтиСтроку(1, "__G99999"));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(СНабивкой().size()));
+    Объем(state, СНабивкой().size());
 }
 
 BENCHMARK(BM_IndexCompact)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,8 @@ namespace itemed {
     if (смещение < 0) return ОшибкаПоКоду(EINVAL);
     const auto размер = static_cast<std::int64_t>(Байты.size());
     if (смещение >= размер) return {};
-    прочитано = static_cast<std::size_t>(std::min<std::int64_t>(размер - смещение, static_cast<std::int64_t>(куда.size())));
+    прочитано = static_cast<std::size_t>(
+        std::min<std::int64_t>(размер - смещение, static_cast<std::int64_t>(куда.size())));
     std::copy_n(Байты.begin() + смещение, прочитано, куда.begin());
     return {};
 }

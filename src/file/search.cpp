@@ -68,7 +68,8 @@ std::size_t Найти(const std::uint8_t* стог, std::size_t длина, std
         заполнено_ = 0;
     }
     начало_ = от;
-    const std::int64_t доПредела = std::max<std::int64_t>(предел - (начало_ + static_cast<std::int64_t>(заполнено_)), 0);
+    const std::int64_t доПредела =
+        std::max<std::int64_t>(предел - (начало_ + static_cast<std::int64_t>(заполнено_)), 0);
     const auto хочу = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(буфер_.size() - заполнено_), доПредела));
     if (хочу == 0) return {};

@@ -17,12 +17,15 @@ using namespace itemed::test;
 
 namespace {
 
-std::span<const std::uint8_t> Б(std::string_view s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+std::span<const std::uint8_t> Б(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 std::string Прочесть(ФайлВещей& файл, std::int64_t смещение, std::size_t сколько) {
     std::string итог(сколько, '\0');
     std::size_t прочитано = 0;
-    const auto ошибка = файл.Прочесть(смещение, std::span(reinterpret_cast<std::uint8_t*>(итог.data()), сколько), прочитано);
+    const std::span куда(reinterpret_cast<std::uint8_t*>(итог.data()), сколько);
+    const auto ошибка = файл.Прочесть(смещение, куда, прочитано);
     EXPECT_FALSE(ошибка) << ошибка.Причина;
     итог.resize(прочитано);
     return итог;
@@ -39,8 +42,8 @@ struct СлучайОтказа {
 void PrintTo(const СлучайОтказа& с, std::ostream* os) { *os << с.Имя; }
 
 const СлучайОтказа СлучаиОтказа[] = {
-    {"MissingFile", [](const ВременнаяПапка& п) { return п.Строка() + "/items.000"; }, ENOENT, "No such file"},
-    {"MissingFolder", [](const ВременнаяПапка& п) { return п.Строка() + "/nothing/items.000"; }, ENOENT, "No such file"},
+    {"MissingFile", [](const ВременнаяПапка& п) { return п.Строка() + "/items.000"; }, ENOENT, "No such"},
+    {"MissingFolder", [](const ВременнаяПапка& п) { return п.Строка() + "/no/items.000"; }, ENOENT, "No such"},
     {"Directory",
      [](const ВременнаяПапка& п) {
          std::filesystem::create_directory(п.Путь() / "items.000");

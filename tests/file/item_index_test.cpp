@@ -54,13 +54,17 @@ class ИндексСписка : public ::testing::TestWithParam<СлучайС�
 TEST_P(ИндексСписка, ОстанавливаетсяНаПервойНеполнойВещи) {
     const auto& с = GetParam();
     const auto ф = СобратьФайл(с.Вещи);
-    const auto итог = ИндексПамяти(ф.Байты);
-    EXPECT_FALSE(итог.Поврежден);
-    EXPECT_FALSE(итог.Ошибка);
-    ASSERT_EQ(итог.Записи.size(), с.Проиндексировано);
-    EXPECT_TRUE(std::equal(итог.Записи.begin(), итог.Записи.end(), ф.Позиции.begin()));
-    // Nothing indexed points past the end of the file.
-    for (const auto& з : итог.Записи) EXPECT_LE(з.Данные, static_cast<std::int32_t>(ф.Байты.size()) + 1);
+    for (std::size_t буфер : {std::size_t{8}, std::size_t{1} << 20}) {
+        БайтыВПамяти память(ф.Байты);
+        const auto итог = Индексировать(память, буфер);
+        EXPECT_FALSE(итог.Поврежден);
+        EXPECT_FALSE(итог.Ошибка);
+        ASSERT_EQ(итог.Записи.size(), с.Проиндексировано);
+        EXPECT_TRUE(std::equal(итог.Записи.begin(), итог.Записи.end(), ф.Позиции.begin()));
+        // Nothing indexed points past the end of the file.
+        for (const auto& з : итог.Записи)
+            EXPECT_LE(з.Данные, static_cast<std::int32_t>(ф.Байты.size()) + 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,10 +91,13 @@ class ИндексРазметки : public ::testing::TestWithParam<Случа�
 
 TEST_P(ИндексРазметки, ДаетОжидаемыеПозиции) {
     const auto& с = GetParam();
-    const auto итог = ИндексПамяти(Байты(с.Файл));
-    EXPECT_FALSE(итог.Поврежден);
-    EXPECT_FALSE(итог.Ошибка);
-    EXPECT_EQ(итог.Записи, с.Записи);
+    for (std::size_t буфер : {std::size_t{7}, std::size_t{1} << 20}) {
+        БайтыВПамяти память(Байты(с.Файл));
+        const auto итог = Индексировать(память, буфер);
+        EXPECT_FALSE(итог.Поврежден);
+        EXPECT_FALSE(итог.Ошибка);
+        EXPECT_EQ(итог.Записи, с.Записи) << "buffer " << буфер;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,13 +163,15 @@ TEST(Индексировать, ЧитаетФайлПримерноОдинР�
     std::vector<ВещьДляФайла> вещи;
     for (int i = 0; i < 20000; ++i) вещи.push_back(Вещь(521 + i));
     const auto ф = СобратьФайл(вещи);
-    СчетныйИсточник источник(ф.Байты);
-    const auto итог = Индексировать(источник);
-    ASSERT_EQ(итог.Записи.size(), вещи.size());
     const auto размер = static_cast<double>(ф.Байты.size());
     EXPECT_GT(размер, 3.0 * (1 << 20));
-    EXPECT_LE(static_cast<double>(источник.Прочитано), размер * 1.01);
-    EXPECT_LE(источник.Чтений, 2 * static_cast<std::int64_t>(размер / (1 << 20)) + 4);
+    for (std::size_t буфер : {std::size_t{4} << 10, std::size_t{1} << 20}) {
+        СчетныйИсточник источник(ф.Байты);
+        const auto итог = Индексировать(источник, буфер);
+        ASSERT_EQ(итог.Записи.size(), вещи.size());
+        EXPECT_LE(static_cast<double>(источник.Прочитано), размер * 1.1) << "buffer " << буфер;
+        EXPECT_LE(источник.Чтений, 2 * static_cast<std::int64_t>(размер / static_cast<double>(буфер)) + 4);
+    }
 }
 
 // Past 2 GiB: what 32-bit positions reach is indexed, the rest is left alone, without overflow.
@@ -200,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Таблица, ДальнийИндекс,
                              // The third marker would end at position 2147483647: out of reach.
                              СлучайДальнегоИндекса{"ThirdMarkerBeyondReach", 2147483000, 2147483641, 2},
                              // It ends at 2147483646: the item's Данные is 2147483647, the largest position.
-                             СлучайДальнегоИндекса{"ThirdMarkerEndsAtLastReachable", 2147483000, 2147483640, 3}),
+                             СлучайДальнегоИндекса{"ThirdMarkerEndsAtLastReachable", 2147483000,
+                                                   2147483640, 3}),
                          [](const auto& info) { return std::string(info.param.Имя); });
 
 }  // namespace

@@ -53,13 +53,15 @@ public:
         прочитано = 0;
         if (смещение < 0) return ОшибкаПоКоду(EINVAL);
         if (смещение >= размер_) return {};
-        прочитано = static_cast<std::size_t>(std::min<std::int64_t>(размер_ - смещение, static_cast<std::int64_t>(куда.size())));
+        прочитано = static_cast<std::size_t>(
+            std::min<std::int64_t>(размер_ - смещение, static_cast<std::int64_t>(куда.size())));
         std::memset(куда.data(), 0, прочитано);
         const std::int64_t конец = смещение + static_cast<std::int64_t>(прочитано);
         for (const auto& [где, что] : вставки_) {
             for (std::size_t i = 0; i < что.size(); ++i) {
                 const std::int64_t о = где + static_cast<std::int64_t>(i);
-                if (о >= смещение && о < конец) куда[static_cast<std::size_t>(о - смещение)] = static_cast<std::uint8_t>(что[i]);
+                if (о >= смещение && о < конец)
+                    куда[static_cast<std::size_t>(о - смещение)] = static_cast<std::uint8_t>(что[i]);
             }
         }
         return {};
