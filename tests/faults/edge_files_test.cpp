@@ -160,7 +160,7 @@ TEST(КрайниеФайлы, SymbolicLinkToAFileElsewhereIsEditedInItsTarget) 
     ASSERT_TRUE(показ.Вывести);
     ASSERT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст, "Параметры записаны");
     EXPECT_TRUE(fs::is_symlink(игра.Путь() / "items.000"));
-    EXPECT_NE(ПрочестьВесьФайл(цель), исходный);
+    EXPECT_NE(ПрочестьФайл(цель), исходный);
     // The written name is found, and a second write is not taken for the game's.
     const Ответ снова = ред.ИскатьСНачала("кирас");
     ASSERT_TRUE(снова.Вывести);
@@ -189,7 +189,7 @@ TEST(КрайниеФайлы, ReadOnlyFileSystemIsRefusedWithTheReason) {
     EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
     EXPECT_NE(ответ.Известить->Текст.find(std::strerror(EROFS)), std::string::npos) << ответ.Известить->Текст;
     EXPECT_FALSE(ред.ФайлОткрыт());
-    EXPECT_EQ(ПрочестьВесьФайл(папка.Строка() + "/items.000"), исходный);
+    EXPECT_EQ(ПрочестьФайл(папка.Строка() + "/items.000"), исходный);
 }
 
 }  // namespace

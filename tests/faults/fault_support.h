@@ -6,6 +6,7 @@
 #include "common/item_fixture.h"
 #include "edit/editor.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,16 @@ inline ТекстыПолей Правка(const ВидВещи& вид) {
     т.Значения[4] = "70";
     т.Значения[16] = "4";
     return т;
+}
+
+// The whole file in one read: the byte-by-byte stream reader is slow on megabytes in a sanitized build.
+inline std::vector<std::uint8_t> ПрочестьФайл(const std::string& путь) {
+    std::ifstream f(путь, std::ios::binary | std::ios::ate);
+    if (!f) return {};
+    std::vector<std::uint8_t> байты(static_cast<std::size_t>(f.tellg()));
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
+    return байты;
 }
 
 // Where two files part, for a failure message that does not print megabytes.

@@ -122,10 +122,10 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     if (случай.Как == Изменение::Удален) {
         EXPECT_FALSE(fs::exists(путь));
     } else {
-        EXPECT_EQ(ПрочестьВесьФайл(путь), ждём);
+        EXPECT_EQ(ПрочестьФайл(путь), ждём);
     }
     if (случай.Как == Изменение::Заменен || случай.Как == Изменение::Удален) {
-        EXPECT_EQ(ПрочестьВесьФайл(прежний.string()), исходный);
+        EXPECT_EQ(ПрочестьФайл(прежний.string()), исходный);
     }
 
     // The stale index is gone: a later write has nothing to write into, until the folder is chosen again.
@@ -140,7 +140,7 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
         EXPECT_EQ(ред.ЧислоЗаписей(), случай.Как == Изменение::Усечен ? 2 : 3);
     }
     if (случай.Как != Изменение::Удален) {
-        EXPECT_EQ(ПрочестьВесьФайл(путь), ждём);
+        EXPECT_EQ(ПрочестьФайл(путь), ждём);
     }
 }
 
