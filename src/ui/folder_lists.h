@@ -11,8 +11,8 @@ class QListWidget;
 namespace itemed {
 
 // Roles of the folder list's entries.
-inline constexpr int РольПути = 0x0100;     // Qt::UserRole: the entry's full path
-inline constexpr int РольУровня = 0x0101;   // indentation level: 0 for "/"
+inline constexpr int РольПути = 0x0100;    // Qt::UserRole: the entry's full path
+inline constexpr int РольУровня = 0x0101;  // indentation level: 0 for "/"
 
 // Root paths of the mounted, valid and ready file systems that are folders: "/" first, then by path.
 QStringList СписокДисков();

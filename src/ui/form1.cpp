@@ -14,7 +14,9 @@
 
 namespace itemed {
 
-QString ЗаголовокПрограммы() { return QStringLiteral("Редактор вещей сохраненной игры"); }
+QString ЗаголовокПрограммы() {
+    return QStringLiteral("Редактор вещей сохраненной игры");
+}
 
 ЧисловойФормат СистемныйФормат() {
     const QLocale язык = QLocale::system();
@@ -26,7 +28,8 @@ QString ЗаголовокПрограммы() { return QStringLiteral("Реда
 }
 
 Form1::Form1(std::unique_ptr<Редактор> модель, Извещатель* извещатель, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::Form1>()), модель_(std::move(модель)), извещатель_(извещатель) {
+    : QWidget(parent), ui(std::make_unique<Ui::Form1>()), модель_(std::move(модель)),
+      извещатель_(извещатель) {
     ui->setupUi(this);
     if (!модель_) модель_ = std::make_unique<Редактор>(СистемныйФормат());
     заголовок_ = ЗаголовокПрограммы();
@@ -76,9 +79,13 @@ Form1::Form1(std::unique_ptr<Редактор> модель, Извещател�
 
 Form1::~Form1() = default;
 
-QLineEdit* Form1::Поле(const QString& имя) const { return findChild<QLineEdit*>(имя); }
+QLineEdit* Form1::Поле(const QString& имя) const {
+    return findChild<QLineEdit*>(имя);
+}
 
-void Form1::Известить(const QString& текст, Значок значок) { извещатель_->Показать(текст, значок); }
+void Form1::Известить(const QString& текст, Значок значок) {
+    извещатель_->Показать(текст, значок);
+}
 
 // --- the saved game's folder -------------------------------------------------------------------
 
@@ -155,9 +162,13 @@ void Form1::cbКаталогClick() {
     Применить(ответ);
 }
 
-void Form1::cbСНачалаClick() { Применить(модель_->ИскатьСНачала(ui->tbНайти->text().toStdString())); }
+void Form1::cbСНачалаClick() {
+    Применить(модель_->ИскатьСНачала(ui->tbНайти->text().toStdString()));
+}
 
-void Form1::cbДалееClick() { Применить(модель_->НайтиДалее(ui->tbНайти->text().toStdString())); }
+void Form1::cbДалееClick() {
+    Применить(модель_->НайтиДалее(ui->tbНайти->text().toStdString()));
+}
 
 void Form1::cbЗаписьClick() {
     ТекстыПолей тексты;
@@ -191,7 +202,8 @@ void Form1::Применить(const Ответ& ответ) {
     if (ответ.Вывести) Вывести(*ответ.Вывести);
     if (ответ.Известить) Известить(ТекстДляЭкрана(ответ.Известить->Текст), ответ.Известить->Вид);
     if (!ответ.Фокус.empty())
-        if (auto* цель = findChild<QWidget*>(QString::fromStdString(ответ.Фокус))) цель->setFocus(Qt::OtherFocusReason);
+        if (auto* цель = findChild<QWidget*>(QString::fromStdString(ответ.Фокус)))
+            цель->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::ОчиститьПоля() {

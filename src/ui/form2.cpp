@@ -10,8 +10,9 @@
 
 namespace itemed {
 
-Form2::Form2(QWidget* владелец) : QWidget(владелец, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-                                  ui(std::make_unique<Ui::Form2>()) {
+Form2::Form2(QWidget* владелец)
+    : QWidget(владелец, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui(std::make_unique<Ui::Form2>()) {
     ui->setupUi(this);
     ЗадатьШрифтОкна(this);
     ЗадатьЦветТекста(ui->Label1, ТёмноКрасный);

@@ -26,11 +26,12 @@ TEST(ДискПапки, ГлубочайшаяТочкаМонтировани�
         {"/home", "/home"},
         {"/home/игрок", "/home"},
         {"/home/игрок/игры/save1", "/home/игрок/игры"},
-        {"/home2/x", "/"},          // a name that only begins like a mount point
+        {"/home2/x", "/"},  // a name that only begins like a mount point
         {"/mnt/usbdisk", "/"},
         {"/mnt/usb/saves", "/mnt/usb"},
     };
-    for (const auto& с : случаи) EXPECT_EQ(ДискПапки(корни, QString::fromUtf8(с.Папка)), QString::fromUtf8(с.Диск)) << с.Папка;
+    for (const auto& с : случаи)
+        EXPECT_EQ(ДискПапки(корни, QString::fromUtf8(с.Папка)), QString::fromUtf8(с.Диск)) << с.Папка;
 }
 
 TEST(СписокДисков, КореньПервымОстальныеПоПути) {
@@ -123,7 +124,8 @@ TEST_F(СписокПапокВОкне, НечитаемаяПапкаНазы�
     окно->Dir1Open(Пункт(список, "исчезнет"));
     ASSERT_EQ(протокол.Сообщения.size(), 1u);
     EXPECT_EQ(протокол.Сообщения[0].Вид, Значок::Предупреждение);
-    EXPECT_TRUE(протокол.Сообщения[0].Текст.contains(QString::fromStdString((папка.Путь() / "исчезнет").string())));
+    EXPECT_TRUE(
+        протокол.Сообщения[0].Текст.contains(QString::fromStdString((папка.Путь() / "исчезнет").string())));
     EXPECT_EQ(окно->ТекущаяПапка(), QString::fromStdString(папка.Строка()));
     EXPECT_EQ(список->count(), строк);
 }

@@ -190,7 +190,8 @@ TEST_F(РасположениеОкон, ОкноСправкиКакЗадум�
     EXPECT_EQ(справка.findChild<QFrame*>("Line1")->frameShape(), QFrame::HLine);
     // The button is the only control that takes the focus.
     for (QWidget* w : справка.findChildren<QWidget*>())
-        EXPECT_EQ(w->focusPolicy() != Qt::NoFocus, w->objectName() == "cbПонятно") << w->objectName().toStdString();
+        EXPECT_EQ(w->focusPolicy() != Qt::NoFocus, w->objectName() == "cbПонятно")
+            << w->objectName().toStdString();
 }
 
 TEST_F(РасположениеОкон, ОкноОжидания) {
@@ -211,11 +212,23 @@ TEST_F(РасположениеОкон, ОкноОжидания) {
 
 // The order of the Tab key, wrapping after the last control.
 const char* const ПорядокФокуса[] = {
-    "tbНайти", "cbДалее", "cbСНачала", "tbНазвание", "tbДоспех", "tbМинУрон", "tbМаксУрон",
-    "tbНачПрочность", "tbЛовкость", "tbСила", "tbТелосложение", "tbИнтеллект", "tbЖизнь", "tbМагия",
-    "tbАтака", "tbОборона", "tbОбзор", "tbСлух", "tbДухи", "tbЯды", "tbМолния", "tbОгонь", "tbТребСила",
-    "tbТребЛовкость", "tbТребИнтеллект", "Dir1", "Drive1", "cbКаталог", "tbТекПрочность", "tbКолГемм",
-    "cbСправка", "cbЗапись", "cbВыход", "tbТребТелосложение",
+    "tbНайти",         "cbДалее",
+    "cbСНачала",       "tbНазвание",
+    "tbДоспех",        "tbМинУрон",
+    "tbМаксУрон",      "tbНачПрочность",
+    "tbЛовкость",      "tbСила",
+    "tbТелосложение",  "tbИнтеллект",
+    "tbЖизнь",         "tbМагия",
+    "tbАтака",         "tbОборона",
+    "tbОбзор",         "tbСлух",
+    "tbДухи",          "tbЯды",
+    "tbМолния",        "tbОгонь",
+    "tbТребСила",      "tbТребЛовкость",
+    "tbТребИнтеллект", "Dir1",
+    "Drive1",          "cbКаталог",
+    "tbТекПрочность",  "tbКолГемм",
+    "cbСправка",       "cbЗапись",
+    "cbВыход",         "tbТребТелосложение",
 };
 
 QStringList ОбойтиТабом(int нажатий) {

@@ -119,7 +119,9 @@ std::vector<Вещь> Вещи() {
 }
 
 // One byte-stream write per item; nothing is read back.
-void Добавить(std::string& куда, std::size_t сколько, char байт) { куда.append(сколько, байт); }
+void Добавить(std::string& куда, std::size_t сколько, char байт) {
+    куда.append(сколько, байт);
+}
 
 }  // namespace
 
@@ -147,7 +149,8 @@ int main(int argc, char** argv) {
         Добавить(файл, 4, '\x02');
         файл += метка;
         std::array<std::uint8_t, РазмерБлокаДанных> блок{};
-        for (std::size_t r = 0; r < Параметры.size(); ++r) ЗаписатьЗначение(блок, Параметры[r].Смещение, в.Значения[r]);
+        for (std::size_t r = 0; r < Параметры.size(); ++r)
+            ЗаписатьЗначение(блок, Параметры[r].Смещение, в.Значения[r]);
         файл.append(reinterpret_cast<const char*>(блок.data()), блок.size());
         Добавить(файл, 11, '\0');
     }
