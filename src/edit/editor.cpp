@@ -2,6 +2,7 @@
 
 #include "editor_detail.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -9,9 +10,42 @@ namespace itemed {
 
 namespace детали {
 
+namespace {
+
+// The reasons a player meets most often, in the window's language; the system's own words follow in
+// parentheses, since they are what a search on the web or a bug report needs.
+std::string_view ПричинаПоРусски(int код) {
+    switch (код) {
+    case КодЗаКонцомФайла: return "данные лежат за концом файла";
+    case ENOENT: return "файл или папка не найдены";
+    case EACCES:
+    case EPERM: return "нет прав доступа";
+    case EROFS: return "файловая система доступна только для чтения";
+    case ENOSPC: return "на диске нет места";
+    case EDQUOT: return "исчерпана дисковая квота";
+    case EIO: return "ошибка ввода-вывода";
+    case EISDIR: return "это папка, а не файл";
+    case ENOTDIR: return "часть пути не является папкой";
+    case EBUSY:
+    case ETXTBSY: return "файл занят";
+    case EMFILE:
+    case ENFILE: return "открыто слишком много файлов";
+    case ENAMETOOLONG: return "слишком длинное имя файла";
+    case ELOOP: return "слишком много символических ссылок";
+    case EOVERFLOW: return "данные лежат дальше, чем редактор может адресовать";
+    default: return {};
+    }
+}
+
+}  // namespace
+
 std::string Причина(const ОшибкаВВ& ошибка) {
+    const std::string_view русская = ПричинаПоРусски(ошибка.Код);
+    if (!русская.empty()) {
+        if (ошибка.Причина.empty() || ошибка.Причина == русская) return std::string(русская);
+        return std::string(русская) + " (" + ошибка.Причина + ")";
+    }
     if (!ошибка.Причина.empty()) return ошибка.Причина;
-    if (ошибка.Код == КодЗаКонцомФайла) return "данные лежат за концом файла";
     if (ошибка.Код == 0) return "причина неизвестна";
     return "ошибка ввода-вывода " + std::to_string(ошибка.Код);
 }

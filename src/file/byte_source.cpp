@@ -7,7 +7,7 @@
 namespace itemed {
 
 ОшибкаВВ ОшибкаПоКоду(int код) {
-    if (код == КодЗаКонцомФайла) return {код, "read or write past the end of the file"};
+    if (код == КодЗаКонцомФайла) return {код, "данные лежат за концом файла"};
     return {код, std::strerror(код)};
 }
 

@@ -21,11 +21,11 @@ namespace {
 // Why a file that opened is still not one the editor may work on, or nothing for a regular file.
 const char* НеОбычныйФайл(mode_t режим) {
     if (S_ISREG(режим)) return nullptr;
-    if (S_ISDIR(режим)) return "not a regular file: a directory";
-    if (S_ISFIFO(режим)) return "not a regular file: a FIFO (named pipe)";
-    if (S_ISCHR(режим) || S_ISBLK(режим)) return "not a regular file: a device";
-    if (S_ISSOCK(режим)) return "not a regular file: a socket";
-    return "not a regular file";
+    if (S_ISDIR(режим)) return "не обычный файл, а папка (directory)";
+    if (S_ISFIFO(режим)) return "не обычный файл, а именованный канал (FIFO)";
+    if (S_ISCHR(режим) || S_ISBLK(режим)) return "не обычный файл, а устройство (device)";
+    if (S_ISSOCK(режим)) return "не обычный файл, а сокет (socket)";
+    return "не обычный файл";
 }
 
 }  // namespace

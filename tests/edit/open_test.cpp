@@ -113,6 +113,13 @@ TEST_P(НеудачноеОткрытие, ПрежняяИграОстаетс�
         const std::string& т = ответ.Известить->Текст;
         EXPECT_EQ(т.rfind("Не удалось открыть файл\r\n" + путь + "\r\nдля чтения и записи: ", 0), 0u) << т;
         EXPECT_GT(т.size(), т.rfind(": ") + 2) << "the reason is missing: " << т;
+        // The reason reads in the window's language, with the system's own words kept beside it.
+        if (с.Папка == ДругаяПапка::НеОткрывается) {
+            EXPECT_NE(т.find("нет прав доступа (Permission denied)"), std::string::npos) << т;
+        }
+        if (с.Папка == ДругаяПапка::Канал) {
+            EXPECT_NE(т.find("именованный канал (FIFO)"), std::string::npos) << т;
+        }
     }
     // The old game still works: searched, and written to the item still on display.
     const auto байты = игра.Байты();
