@@ -35,5 +35,8 @@ std::string Причина(const ОшибкаВВ& ошибка);
 
 // A small window is enough for the few hundred bytes of one item; a search walks many names.
 inline constexpr std::size_t БуферОднойВещи = 4096;
+// A search reads the names one after another: 64 KiB holds dozens of records yet costs little when
+// the match is the very next item, as it is for "Найти далее" through a run of similar names.
+inline constexpr std::size_t БуферПоиска = 64 * 1024;
 
 }  // namespace itemed::детали

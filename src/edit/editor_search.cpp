@@ -35,7 +35,7 @@ using namespace детали;
     // Names are read from the file at every search, never kept: a name just written is found by its
     // new text. A pattern the game's code page cannot spell cannot occur in any name.
     if (const auto образец = ВCp1251(образец_)) {
-        Просмотр просмотр(*файл_);
+        Просмотр просмотр(*файл_, БуферПоиска);
         std::string название;
         for (int i = текЗапись_; i < ЧислоЗаписей(); ++i) {
             const auto& запись = записи_[static_cast<std::size_t>(i)];
