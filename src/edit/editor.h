@@ -108,7 +108,8 @@ public:
     const std::array<std::uint32_t, ЧислоПараметров>& Значения() const { return значения_; }
 
 private:
-    Ответ Найти();
+    // Walks the index from ТекЗапись with the text of tbНайти.
+    Ответ Найти(const std::string& текстПоиска);
     // Reads the item at `индекс` and, when every byte of it could be read, makes it the item on display.
     Ответ Вывести(Просмотр& просмотр, int индекс, const std::string& название);
     // False when items.000 is no longer the file that was indexed: the answer then says so and the
@@ -126,7 +127,6 @@ private:
     std::int16_t текЗапись_ = 0;
     bool найдено_ = false;
     std::string образец_;
-    std::string текстПоиска_;
     std::optional<std::int16_t> показанная_;
     std::array<std::uint32_t, ЧислоПараметров> значения_{};
     std::array<bool, ЧислоПараметров> толькоЧтение_{};

@@ -13,12 +13,15 @@ inline Сообщение Информация(std::string текст) { return 
 inline Сообщение Предупреждение(std::string текст) { return {std::move(текст), Значок::Предупреждение}; }
 inline Сообщение Ошибка(std::string текст) { return {std::move(текст), Значок::Ошибка}; }
 
-inline Ответ Отказ(Сообщение сообщение) {
+// An answer that is only a message and how the action ended.
+inline Ответ Ответить(Исход итог, Сообщение сообщение) {
     Ответ ответ;
-    ответ.Итог = Исход::Отказ;
+    ответ.Итог = итог;
     ответ.Известить = std::move(сообщение);
     return ответ;
 }
+inline Ответ Отказ(Сообщение сообщение) { return Ответить(Исход::Отказ, std::move(сообщение)); }
+inline Ответ СбойФайла(Сообщение сообщение) { return Ответить(Исход::ОшибкаФайла, std::move(сообщение)); }
 
 // The system's reason in words, never empty, so that a message never ends in a bare colon.
 std::string Причина(const ОшибкаВВ& ошибка);

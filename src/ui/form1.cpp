@@ -107,14 +107,21 @@ void Form1::ПоказатьДискПапки() {
 }
 
 bool Form1::ПерейтиВПапку(const QString& папка) {
+    return ПерейтиВПапку(
+        папка, QStringLiteral("Не удается открыть папку\n%1").arg(QDir::toNativeSeparators(папка)));
+}
+
+bool Form1::ПерейтиВПапку(const QString& папка, const QString& еслиНеЧитается) {
     QStringList подпапки;
     if (!ПрочестьПапку(папка, подпапки)) {
-        Известить(QStringLiteral("Не удается открыть папку\n%1").arg(QDir::toNativeSeparators(папка)),
-                  Значок::Предупреждение);
+        Известить(еслиНеЧитается, Значок::Предупреждение);
+        // Both lists stay where they were: the drive list too, if the choice came from it.
+        ПоказатьДискПапки();
         return false;
     }
     папка_ = QDir::cleanPath(папка);
     ЗаполнитьСписокПапок(ui->Dir1, папка_, подпапки);
+    // A drive mounted inside another one is shown by its own entry.
     ПоказатьДискПапки();
     return true;
 }
@@ -122,16 +129,7 @@ bool Form1::ПерейтиВПапку(const QString& папка) {
 void Form1::Drive1Change(int номер) {
     const QString корень = ui->Drive1->itemData(номер).toString();
     if (корень == ДискПапки(Диски(), папка_)) return;
-    QStringList подпапки;
-    if (!ПрочестьПапку(корень, подпапки)) {
-        Известить(QStringLiteral("Диск %1 не готов или не читается").arg(корень), Значок::Предупреждение);
-        ПоказатьДискПапки();
-        return;
-    }
-    папка_ = корень;
-    ЗаполнитьСписокПапок(ui->Dir1, папка_, подпапки);
-    // A drive mounted inside another one is shown by its own entry, which the choice already is.
-    ПоказатьДискПапки();
+    ПерейтиВПапку(корень, QStringLiteral("Диск %1 не готов или не читается").arg(корень));
 }
 
 void Form1::Dir1Open(QListWidgetItem* пункт) {

@@ -44,6 +44,7 @@ public:
     // Makes `папка` the folder list's current folder (a double click on it does the same). A folder
     // that cannot be read is named in a warning and both lists stay as they were.
     bool ПерейтиВПапку(const QString& папка);
+    bool ПерейтиВПапку(const QString& папка, const QString& еслиНеЧитается);
     // The open help window, if any.
     Form3* Справка() const { return справка_; }
     QLineEdit* Поле(const QString& имя) const;
