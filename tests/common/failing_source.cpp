@@ -1,5 +1,7 @@
 #include "failing_source.h"
 
+#include "file/item_file.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -57,6 +59,15 @@ namespace {
 ОшибкаВВ СбойныйИсточник::Размер(std::int64_t& размер) {
     if (план_->Сейчас(ОперацияВВ::Размер)) return Ошибка(план_->Текущий().Код);
     return внутренний_->Размер(размер);
+}
+
+std::function<std::unique_ptr<ИсточникБайтов>(const std::string&, ОшибкаВВ&)>
+ОткрытиеСоСбоями(std::shared_ptr<ПланСбоев> план) {
+    return [план = std::move(план)](const std::string& путь, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
+        auto файл = ФайлВещей::Открыть(путь, ошибка);
+        if (!файл) return nullptr;
+        return std::make_unique<СбойныйИсточник>(std::move(файл), план);
+    };
 }
 
 }  // namespace itemed::test

@@ -5,7 +5,9 @@
 #include "file/byte_source.h"
 
 #include <cerrno>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace itemed::test {
 
@@ -54,5 +56,9 @@ private:
     std::unique_ptr<ИсточникБайтов> внутренний_;
     std::shared_ptr<ПланСбоев> план_;
 };
+
+// Opens item files as the editor does, each wrapped in a СбойныйИсточник driven by `план`.
+std::function<std::unique_ptr<ИсточникБайтов>(const std::string&, ОшибкаВВ&)>
+ОткрытиеСоСбоями(std::shared_ptr<ПланСбоев> план);
 
 }  // namespace itemed::test

@@ -2,6 +2,7 @@
 // What the editor model's tests share: a game folder with a built items.000 and an editor on it, the
 // bytes a write may change, and a file whose writes or flush fail on request.
 
+#include "common/failing_source.h"
 #include "common/item_fixture.h"
 #include "edit/editor.h"
 #include "file/item_file.h"
@@ -79,47 +80,5 @@ struct Игра {
         return ответ.Вывести ? ТекстыВида(*ответ.Вывести) : ТекстыПолей{};
     }
 };
-
-// An item file whose N-th write (1-based, counted from the moment `Взвести` is called) or flush fails.
-struct ПланСбоя {
-    int НомерЗаписи = 0;  // 0: writes do not fail
-    bool Сброс = false;
-    bool Взведен = false;
-    int Записей = 0;
-};
-
-class СбойныйФайл final : public ИсточникБайтов {
-public:
-    СбойныйФайл(std::unique_ptr<ИсточникБайтов> файл, std::shared_ptr<ПланСбоя> план)
-        : файл_(std::move(файл)), план_(std::move(план)) {}
-    ОшибкаВВ Прочесть(std::int64_t смещение, std::span<std::uint8_t> куда, std::size_t& прочитано) override {
-        return файл_->Прочесть(смещение, куда, прочитано);
-    }
-    ОшибкаВВ Записать(std::int64_t смещение, std::span<const std::uint8_t> что) override {
-        if (план_->Взведен && ++план_->Записей == план_->НомерЗаписи) {
-            // Half the bytes reach the file before the failure, as with a full disk.
-            if (auto e = файл_->Записать(смещение, что.first(что.size() / 2))) return e;
-            return {28, "No space left on device"};
-        }
-        return файл_->Записать(смещение, что);
-    }
-    ОшибкаВВ Сбросить() override {
-        if (план_->Взведен && план_->Сброс) return {5, "Input/output error"};
-        return файл_->Сбросить();
-    }
-    ОшибкаВВ Размер(std::int64_t& размер) override { return файл_->Размер(размер); }
-
-private:
-    std::unique_ptr<ИсточникБайтов> файл_;
-    std::shared_ptr<ПланСбоя> план_;
-};
-
-inline ОткрытиеФайла ОткрытиеСоСбоем(std::shared_ptr<ПланСбоя> план) {
-    return [план](const std::string& путь, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
-        auto файл = ФайлВещей::Открыть(путь, ошибка);
-        if (!файл) return nullptr;
-        return std::make_unique<СбойныйФайл>(std::move(файл), план);
-    };
-}
 
 }  // namespace itemed::test

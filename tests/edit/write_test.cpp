@@ -395,13 +395,17 @@ class СбойЗаписи : public ::testing::TestWithParam<СлучайСбо�
 // all old, and the user is never told the values were written.
 TEST_P(СбойЗаписи, ФайлВозвращаетсяКПрежнему) {
     const auto& с = GetParam();
-    auto план = std::make_shared<ПланСбоя>();
-    Игра игра(Вещи(), ОткрытиеСоСбоем(план));
+    auto план = std::make_shared<ПланСбоев>();
+    Игра игра(Вещи(), ОткрытиеСоСбоями(план));
     ТекстыПолей тексты = игра.Показать(0);
     тексты.Название = "Blade";
     for (std::size_t r = 0; r < ЧислоПараметров; ++r) тексты.Значения[r] = "3";
     const auto до = игра.Байты();
-    *план = {с.НомерЗаписи, с.Сброс, true, 0};
+    // Half of the failing write reaches the file before the error, as with a full disk.
+    if (с.Сброс)
+        план->Взвести({ОперацияВВ::Сброс, 1, true, ВидСбоя::Ошибка, EIO});
+    else
+        план->Взвести({ОперацияВВ::Запись, с.НомерЗаписи, false, ВидСбоя::Короткая, ENOSPC});
 
     const Ответ ответ = игра.Редактор.Записать(тексты);
 
@@ -415,7 +419,7 @@ TEST_P(СбойЗаписи, ФайлВозвращаетсяКПрежнему)
     EXPECT_EQ(игра.Байты(), до);
 
     // The file is still ours: once the device recovers, the same press writes.
-    план->Взведен = false;
+    план->Снять();
     const Ответ снова = игра.Редактор.Записать(тексты);
     EXPECT_EQ(снова.Известить->Текст, "Параметры записаны");
     EXPECT_EQ(НазваниеВФайле(игра.Байты(), игра.Файл.Позиции[0]), "Blade   ");

@@ -31,12 +31,7 @@ inline std::vector<ВещьДляФайла> ТриВещи() {
 // An editor whose every file is wrapped in a СбойныйИсточник driven by `План`.
 struct РедакторСоСбоями {
     std::shared_ptr<ПланСбоев> План = std::make_shared<ПланСбоев>();
-    Редактор Ред{ЧисловойФормат{}, [план = План](const std::string& путь, ОшибкаВВ& ошибка)
-                                       -> std::unique_ptr<ИсточникБайтов> {
-                     auto файл = ФайлВещей::Открыть(путь, ошибка);
-                     if (!файл) return nullptr;
-                     return std::make_unique<СбойныйИсточник>(std::move(файл), план);
-                 }};
+    Редактор Ред{ЧисловойФормат{}, ОткрытиеСоСбоями(План)};
 };
 
 // The texts of the boxes after the user renamed the shown item and changed a few values.
