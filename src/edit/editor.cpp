@@ -2,7 +2,6 @@
 
 #include "editor_detail.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -10,45 +9,7 @@ namespace itemed {
 
 namespace детали {
 
-namespace {
-
-// The reasons a player meets most often, in the window's language; the system's own words follow in
-// parentheses, since they are what a search on the web or a bug report needs.
-std::string_view ПричинаПоРусски(int код) {
-    switch (код) {
-    case КодЗаКонцомФайла: return "данные лежат за концом файла";
-    case ENOENT: return "файл или папка не найдены";
-    case EACCES:
-    case EPERM: return "нет прав доступа";
-    case EROFS: return "файловая система доступна только для чтения";
-    case ENOSPC: return "на диске нет места";
-    case EDQUOT: return "исчерпана дисковая квота";
-    case EIO: return "ошибка ввода-вывода";
-    case EISDIR: return "это папка, а не файл";
-    case ENOTDIR: return "часть пути не является папкой";
-    case EBUSY:
-    case ETXTBSY: return "файл занят";
-    case EMFILE:
-    case ENFILE: return "открыто слишком много файлов";
-    case ENAMETOOLONG: return "слишком длинное имя файла";
-    case ELOOP: return "слишком много символических ссылок";
-    case EOVERFLOW: return "данные лежат дальше, чем редактор может адресовать";
-    default: return {};
-    }
-}
-
-}  // namespace
-
-std::string Причина(const ОшибкаВВ& ошибка) {
-    const std::string_view русская = ПричинаПоРусски(ошибка.Код);
-    if (!русская.empty()) {
-        if (ошибка.Причина.empty() || ошибка.Причина == русская) return std::string(русская);
-        return std::string(русская) + " (" + ошибка.Причина + ")";
-    }
-    if (!ошибка.Причина.empty()) return ошибка.Причина;
-    if (ошибка.Код == 0) return "причина неизвестна";
-    return "ошибка ввода-вывода " + std::to_string(ошибка.Код);
-}
+std::string Причина(const ОшибкаВВ& ошибка) { return ПричинаСловами(ошибка); }
 
 Сообщение ОшибкаЧтения(const std::string& путь, const ОшибкаВВ& ошибка, std::string_view последствие) {
     std::string текст = "Не удалось прочесть файл\r\n" + путь + "\r\n" + Причина(ошибка);
@@ -76,17 +37,6 @@ std::string Причина(const ОшибкаВВ& ошибка) {
 
 using namespace детали;
 
-namespace {
-
-// The fingerprint of what we actually hold open: taken from the descriptor when we can, so that a file
-// the game renamed over ours between our open() and our stat() is not mistaken for the one we read.
-ОшибкаВВ СнятьОтпечаток(ИсточникБайтов& источник, const std::string& путь, Отпечаток& итог) {
-    if (auto* файл = dynamic_cast<ФайлВещей*>(&источник)) return файл->ВзятьОтпечаток(итог);
-    return ОтпечатокПути(путь, итог);
-}
-
-}  // namespace
-
 ТекстыПолей ТекстыВида(const ВидВещи& вид) {
     ТекстыПолей тексты;
     тексты.Название = вид.Название;
@@ -107,6 +57,7 @@ namespace {
 void Редактор::ЗакрытьФайл() {
     файл_.reset();
     отпечаток_.reset();
+    отпечатокИзвестен_ = false;
 }
 
 void Редактор::Закрыть() {
@@ -129,8 +80,8 @@ void Редактор::Закрыть() {
     // user was working on stays open, indexed and on display.
     ОшибкаВВ ошибка;
     std::unique_ptr<ИсточникБайтов> новый = открытие_(путь, ошибка);
-    Отпечаток отпечаток;
-    if (новый && !ошибка) ошибка = СнятьОтпечаток(*новый, путь, отпечаток);
+    std::optional<Отпечаток> отпечаток;
+    if (новый && !ошибка) ошибка = новый->ВзятьОтпечаток(отпечаток);
     if (!новый || ошибка)
         return СбойФайла(
             Ошибка("Не удалось открыть файл\r\n" + путь + "\r\nдля чтения и записи: " + Причина(ошибка)));
@@ -139,6 +90,7 @@ void Редактор::Закрыть() {
     ответ.ОчиститьПоля = true;
     файл_ = std::move(новый);
     отпечаток_ = отпечаток;
+    отпечатокИзвестен_ = true;
     путьФайла_ = путь;
     найдено_ = false;
     показанная_.reset();
@@ -163,8 +115,8 @@ void Редактор::Закрыть() {
 }
 
 bool Редактор::ФайлНаМесте(Ответ& ответ) {
-    Отпечаток сейчас;
-    if (отпечаток_ && !ОтпечатокПути(путьФайла_, сейчас) && сейчас == *отпечаток_) return true;
+    std::optional<Отпечаток> сейчас;
+    if (отпечатокИзвестен_ && !файл_->ОтпечатокПути(сейчас) && сейчас == отпечаток_) return true;
     ответ.Итог = Исход::ОшибкаФайла;
     ответ.Известить = Ошибка("Файл " + путьФайла_ +
                              " изменился на диске после открытия (возможно, его перезаписала игра). "
@@ -173,14 +125,10 @@ bool Редактор::ФайлНаМесте(Ответ& ответ) {
     return false;
 }
 
-ОшибкаВВ Редактор::ОбновитьОтпечаток() {
-    Отпечаток отпечаток;
-    const ОшибкаВВ ошибка = СнятьОтпечаток(*файл_, путьФайла_, отпечаток);
-    if (ошибка)
-        отпечаток_.reset();  // the next action then refuses rather than trust a file it cannot identify
-    else
-        отпечаток_ = отпечаток;
-    return ошибка;
+void Редактор::ОбновитьОтпечаток() {
+    const ОшибкаВВ ошибка = файл_->ВзятьОтпечаток(отпечаток_);
+    // On a failure the next action refuses rather than trust a file it cannot identify.
+    отпечатокИзвестен_ = !ошибка;
 }
 
 }  // namespace itemed

@@ -115,14 +115,19 @@ private:
     // False when items.000 is no longer the file that was indexed: the answer then says so and the
     // file is closed, because every position in the index may be stale.
     bool ФайлНаМесте(Ответ& ответ);
-    ОшибкаВВ ОбновитьОтпечаток();
+    // Takes the identity of the open file after an own write. Its failure needs no report of its
+    // own: the next action refuses, as for a file changed on disk.
+    void ОбновитьОтпечаток();
     void ЗакрытьФайл();
 
     ЧисловойФормат формат_;
     ОткрытиеФайла открытие_;
     std::unique_ptr<ИсточникБайтов> файл_;
     std::string путьФайла_;
-    std::optional<Отпечаток> отпечаток_;  // of the indexed file, refreshed after each own write
+    // The identity of the indexed file, refreshed after each own write; empty for a source that has
+    // none. Not known after a failed refresh: every action then refuses.
+    std::optional<Отпечаток> отпечаток_;
+    bool отпечатокИзвестен_ = false;
     std::vector<ПозицияВещи> записи_;
     std::int16_t текЗапись_ = 0;
     bool найдено_ = false;

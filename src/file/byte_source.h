@@ -3,14 +3,16 @@
 // on bytes in memory, or on a device that fails on purpose in tests.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace itemed {
 
-// A failed input/output operation: errno-style code and the system's reason in words.
-struct ОшибкаВВ {
+// A failed input/output operation: errno-style code and the system's reason in words. Never dropped
+// unseen: a discard that is meant says so with a cast to void.
+struct [[nodiscard]] ОшибкаВВ {
     int Код = 0;
     std::string Причина;
     explicit operator bool() const { return Код != 0; }
@@ -21,6 +23,20 @@ inline constexpr int КодЗаКонцомФайла = -1;
 
 // The error for an errno value (or КодЗаКонцомФайла), with the system's reason in words.
 ОшибкаВВ ОшибкаПоКоду(int код);
+
+// The reason in the user's language, with the system's own words in parentheses when they differ
+// (they are what a search on the web or a bug report needs); never empty. The table of codes is the
+// one platform-specific piece of wording: it lives in io_reasons.cpp.
+std::string ПричинаСловами(const ОшибкаВВ& ошибка);
+
+// What identifies a file on disk, to notice that the game replaced or rewrote it meanwhile.
+struct Отпечаток {
+    std::uint64_t Устройство = 0;
+    std::uint64_t Индекс = 0;           // the inode on POSIX, the file index on Windows
+    std::int64_t Размер = 0;
+    std::int64_t ВремяИзмененияНс = 0;  // modification time in nanoseconds
+    bool operator==(const Отпечаток&) const = default;
+};
 
 class ИсточникБайтов {
 public:
@@ -33,6 +49,17 @@ public:
     // Makes the written data durable (fdatasync for a file).
     virtual ОшибкаВВ Сбросить() = 0;
     virtual ОшибкаВВ Размер(std::int64_t& размер) = 0;
+
+    // The identity of what is open, and of what the source's path names now. A source without one
+    // (bytes in memory) leaves `итог` empty; two empty identities are the same file.
+    virtual ОшибкаВВ ВзятьОтпечаток(std::optional<Отпечаток>& итог) const {
+        итог.reset();
+        return {};
+    }
+    virtual ОшибкаВВ ОтпечатокПути(std::optional<Отпечаток>& итог) const {
+        итог.reset();
+        return {};
+    }
 };
 
 // Bytes in memory; for tests and fuzzing. Writes inside the data only: the length never changes.

@@ -12,7 +12,7 @@ namespace {
 Отпечаток ИзStat(const struct stat& st) {
     Отпечаток о;
     о.Устройство = static_cast<std::uint64_t>(st.st_dev);
-    о.Inode = static_cast<std::uint64_t>(st.st_ino);
+    о.Индекс = static_cast<std::uint64_t>(st.st_ino);
     о.Размер = static_cast<std::int64_t>(st.st_size);
     о.ВремяИзмененияНс = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return о;
@@ -29,13 +29,6 @@ const char* НеОбычныйФайл(mode_t режим) {
 }
 
 }  // namespace
-
-ОшибкаВВ ОтпечатокПути(const std::string& путь, Отпечаток& итог) {
-    struct stat st {};
-    if (::stat(путь.c_str(), &st) != 0) return ОшибкаПоКоду(errno);
-    итог = ИзStat(st);
-    return {};
-}
 
 std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std::string& путь, ОшибкаВВ& ошибка) {
     ошибка = {};
@@ -128,9 +121,18 @@ std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std
     return {};
 }
 
-ОшибкаВВ ФайлВещей::ВзятьОтпечаток(Отпечаток& итог) const {
+ОшибкаВВ ФайлВещей::ВзятьОтпечаток(std::optional<Отпечаток>& итог) const {
+    итог.reset();
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return ОшибкаПоКоду(errno);
+    итог = ИзStat(st);
+    return {};
+}
+
+ОшибкаВВ ФайлВещей::ОтпечатокПути(std::optional<Отпечаток>& итог) const {
+    итог.reset();
+    struct stat st {};
+    if (::stat(путь_.c_str(), &st) != 0) return ОшибкаПоКоду(errno);
     итог = ИзStat(st);
     return {};
 }

@@ -10,18 +10,6 @@
 
 namespace itemed {
 
-// What identifies the file on disk, to notice that the game replaced or rewrote it meanwhile.
-struct Отпечаток {
-    std::uint64_t Устройство = 0;
-    std::uint64_t Inode = 0;
-    std::int64_t Размер = 0;
-    std::int64_t ВремяИзмененияНс = 0;  // st_mtim in nanoseconds
-    bool operator==(const Отпечаток&) const = default;
-};
-
-// The fingerprint of whatever the path names now (following symbolic links).
-ОшибкаВВ ОтпечатокПути(const std::string& путь, Отпечаток& итог);
-
 class ФайлВещей final : public ИсточникБайтов {
 public:
     // Opens an existing regular file for reading and writing. A missing file, a directory, a FIFO or
@@ -36,8 +24,11 @@ public:
     ОшибкаВВ Сбросить() override;
     ОшибкаВВ Размер(std::int64_t& размер) override;
 
-    // The fingerprint of the open descriptor (fstat).
-    ОшибкаВВ ВзятьОтпечаток(Отпечаток& итог) const;
+    // The identity of the open descriptor (fstat), so that a file the game renamed over ours after
+    // the opening is not mistaken for the one we read.
+    ОшибкаВВ ВзятьОтпечаток(std::optional<Отпечаток>& итог) const override;
+    // The identity of whatever the path names now, following symbolic links (stat).
+    ОшибкаВВ ОтпечатокПути(std::optional<Отпечаток>& итог) const override;
     const std::string& Путь() const { return путь_; }
 
 private:

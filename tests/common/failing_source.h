@@ -51,6 +51,13 @@ public:
     ОшибкаВВ Записать(std::int64_t смещение, std::span<const std::uint8_t> что) override;
     ОшибкаВВ Сбросить() override;
     ОшибкаВВ Размер(std::int64_t& размер) override;
+    // The identity is the wrapped source's: the editor checks the file exactly as in production.
+    ОшибкаВВ ВзятьОтпечаток(std::optional<Отпечаток>& итог) const override {
+        return внутренний_->ВзятьОтпечаток(итог);
+    }
+    ОшибкаВВ ОтпечатокПути(std::optional<Отпечаток>& итог) const override {
+        return внутренний_->ОтпечатокПути(итог);
+    }
 
 private:
     std::unique_ptr<ИсточникБайтов> внутренний_;

@@ -25,6 +25,7 @@ struct СлучайИзменения {
     const char* Имя;
     Изменение Как;
     Действие Что;
+    bool ЧерезСбойныйИсточник;  // the file wrapped as in the fault tests, with no fault armed
 };
 
 void PrintTo(const СлучайИзменения& с, std::ostream* os) { *os << с.Имя; }
@@ -46,7 +47,9 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     const fs::path прежний = папка.Путь() / "held-inode";
     fs::create_hard_link(путь, прежний);
 
-    Редактор ред;
+    // The wrapped file must be checked exactly as the bare one: its identity comes from the file.
+    Редактор ред(ЧисловойФормат{},
+                 случай.ЧерезСбойныйИсточник ? ОткрытиеСоСбоями(std::make_shared<ПланСбоев>()) : ОткрытиеФайла{});
     ASSERT_EQ(ред.ВыбратьПапку(папка.Строка()).Итог, Исход::Готово);
     const Ответ показ = ред.Показать(1);
     ASSERT_TRUE(показ.Вывести);
@@ -146,7 +149,6 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
 
 std::vector<СлучайИзменения> Случаи() {
     static std::vector<std::string> имена;
-    имена.reserve(32);
     std::vector<СлучайИзменения> итог;
     const std::pair<const char*, Изменение> изменения[] = {{"unchanged", Изменение::Нет},
                                                          {"replaced", Изменение::Заменен},
@@ -155,11 +157,13 @@ std::vector<СлучайИзменения> Случаи() {
                                                          {"deleted", Изменение::Удален}};
     const std::pair<const char*, Действие> действия[] = {
         {"search", Действие::Искать}, {"display", Действие::Показать}, {"write", Действие::Записать}};
-    for (const auto& [и, к] : изменения)
-        for (const auto& [д, ч] : действия) {
-            имена.push_back(std::string(и) + "_then_" + д);
-            итог.push_back({имена.back().c_str(), к, ч});
-        }
+    имена.reserve(64);
+    for (const bool обертка : {false, true})
+        for (const auto& [и, к] : изменения)
+            for (const auto& [д, ч] : действия) {
+                имена.push_back(std::string(и) + "_then_" + д + (обертка ? "_wrapped" : ""));
+                итог.push_back({имена.back().c_str(), к, ч, обертка});
+            }
     return итог;
 }
 

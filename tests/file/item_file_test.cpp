@@ -142,21 +142,39 @@ TEST(ФайлВещей, ОтпечатокЗамечаетЗаменуФайл�
     ОшибкаВВ ошибка;
     auto файл = ФайлВещей::Открыть(путь, ошибка);
     ASSERT_NE(файл, nullptr);
-    Отпечаток открытого, поПути;
+    std::optional<Отпечаток> открытого, поПути;
     ASSERT_FALSE(файл->ВзятьОтпечаток(открытого));
-    ASSERT_FALSE(ОтпечатокПути(путь, поПути));
+    ASSERT_FALSE(файл->ОтпечатокПути(поПути));
+    ASSERT_TRUE(открытого.has_value());
     EXPECT_EQ(открытого, поПути);
-    EXPECT_EQ(поПути.Размер, 6);
+    EXPECT_EQ(поПути->Размер, 6);
 
     // The game writes a new file and renames it over the old one.
     ВременнаяПапка другая;
     const std::string новый = другая.ЗаписатьВещи(Байты("__G521"));
     std::filesystem::copy_file(новый, папка.Строка() + "/new");
     std::filesystem::rename(папка.Строка() + "/new", путь);
-    ASSERT_FALSE(ОтпечатокПути(путь, поПути));
-    EXPECT_NE(открытого.Inode, поПути.Inode);
+    ASSERT_FALSE(файл->ОтпечатокПути(поПути));
+    ASSERT_TRUE(поПути.has_value());
+    EXPECT_NE(открытого->Индекс, поПути->Индекс);
+    std::optional<Отпечаток> сноваОткрытого;
+    ASSERT_FALSE(файл->ВзятьОтпечаток(сноваОткрытого));
+    EXPECT_EQ(сноваОткрытого, открытого) << "the open descriptor still names the old file";
 
-    EXPECT_EQ(ОтпечатокПути(папка.Строка() + "/missing", поПути).Код, ENOENT);
+    std::filesystem::remove(путь);
+    EXPECT_EQ(файл->ОтпечатокПути(поПути).Код, ENOENT);
+    EXPECT_FALSE(поПути.has_value());
+}
+
+// Bytes in memory have no identity: both queries answer "none" without an error.
+TEST(ФайлВещей, ПамятьБезОтпечатка) {
+    БайтыВПамяти память(Байты("__G521"));
+    std::optional<Отпечаток> отпечаток = Отпечаток{};
+    EXPECT_FALSE(память.ВзятьОтпечаток(отпечаток));
+    EXPECT_FALSE(отпечаток.has_value());
+    отпечаток = Отпечаток{};
+    EXPECT_FALSE(память.ОтпечатокПути(отпечаток));
+    EXPECT_FALSE(отпечаток.has_value());
 }
 
 TEST(ФайлВещей, ФайлБольше2ГиБ) {

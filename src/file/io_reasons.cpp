@@ -1,0 +1,56 @@
+// The reasons of failed file operations in the window's language. The codes are POSIX errno values;
+// a Windows build gives its own table here, and nothing outside this file names an errno constant
+// for the sake of wording.
+
+#include "byte_source.h"
+
+#include <cerrno>
+#include <string_view>
+
+namespace itemed {
+
+namespace {
+
+std::string_view ПричинаПоРусски(int код) {
+    switch (код) {
+    case КодЗаКонцомФайла: return "данные лежат за концом файла";
+    case ENOENT: return "файл или папка не найдены";
+    case EACCES: return "нет прав доступа";
+    case EPERM: return "операция не разрешена";
+    case ELOOP: return "слишком много символических ссылок (возможно, ссылка указывает сама на себя)";
+    case ENOTDIR: return "часть пути не является папкой";
+    case EISDIR: return "это папка, а не файл";
+    case ENXIO: return "нет такого устройства или адреса";
+    case ETXTBSY: return "файл занят выполняющейся программой";
+    case EROFS: return "файловая система доступна только для чтения";
+    case ENOSPC: return "на диске нет места";
+    case EDQUOT: return "исчерпана дисковая квота";
+    case EFBIG: return "файл слишком велик";
+    case EIO: return "ошибка ввода-вывода";
+    case EOVERFLOW: return "данные лежат дальше позиций, которые редактор может адресовать";
+    case EBUSY: return "устройство или файл заняты";
+    case EAGAIN: return "ресурс временно недоступен, попробуйте еще раз";
+    case EINTR: return "операция прервана";
+    case ENAMETOOLONG: return "слишком длинное имя файла";
+    case EMFILE:
+    case ENFILE: return "открыто слишком много файлов";
+    case ENOMEM: return "недостаточно памяти";
+    case ESTALE: return "файл на сетевом диске больше недоступен";
+    default: return {};
+    }
+}
+
+}  // namespace
+
+std::string ПричинаСловами(const ОшибкаВВ& ошибка) {
+    const std::string_view русская = ПричинаПоРусски(ошибка.Код);
+    if (!русская.empty()) {
+        if (ошибка.Причина.empty() || ошибка.Причина == русская) return std::string(русская);
+        return std::string(русская) + " (" + ошибка.Причина + ")";
+    }
+    if (!ошибка.Причина.empty()) return ошибка.Причина;
+    if (ошибка.Код == 0) return "причина неизвестна";
+    return "ошибка ввода-вывода " + std::to_string(ошибка.Код);
+}
+
+}  // namespace itemed

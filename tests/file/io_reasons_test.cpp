@@ -1,0 +1,58 @@
+// The reasons of failed file operations read in the window's language, with the system's words kept.
+
+#include "file/byte_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace itemed::test {
+namespace {
+
+struct СлучайКода {
+    const char* Имя;
+    int Код;
+};
+void PrintTo(const СлучайКода& с, std::ostream* os) { *os << с.Имя; }
+
+class ПричинаПоКоду : public ::testing::TestWithParam<СлучайКода> {};
+
+// Every code a player can meet on opening, reading or writing the file has Russian words first and
+// the system's own words after them in parentheses.
+TEST_P(ПричинаПоКоду, ReadsInRussianWithTheSystemWordsBeside) {
+    const int код = GetParam().Код;
+    const std::string причина = ПричинаСловами(ОшибкаПоКоду(код));
+    const std::string системная = std::strerror(код);
+    ASSERT_GE(причина.size(), 2u);
+    // The first letter is Cyrillic: UTF-8 lead byte 0xD0 or 0xD1.
+    const auto первый = static_cast<unsigned char>(причина[0]);
+    EXPECT_TRUE(первый == 0xD0 || первый == 0xD1) << причина;
+    const std::string хвост = " (" + системная + ")";
+    ASSERT_GT(причина.size(), хвост.size()) << причина;
+    EXPECT_EQ(причина.substr(причина.size() - хвост.size()), хвост) << причина;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Коды, ПричинаПоКоду,
+    ::testing::Values(СлучайКода{"ENOENT", ENOENT}, СлучайКода{"EACCES", EACCES}, СлучайКода{"EPERM", EPERM},
+                      СлучайКода{"ELOOP", ELOOP}, СлучайКода{"ENOTDIR", ENOTDIR}, СлучайКода{"EISDIR", EISDIR},
+                      СлучайКода{"ENXIO", ENXIO}, СлучайКода{"ETXTBSY", ETXTBSY}, СлучайКода{"EROFS", EROFS},
+                      СлучайКода{"ENOSPC", ENOSPC}, СлучайКода{"EDQUOT", EDQUOT}, СлучайКода{"EFBIG", EFBIG},
+                      СлучайКода{"EIO", EIO}, СлучайКода{"EOVERFLOW", EOVERFLOW}, СлучайКода{"EBUSY", EBUSY},
+                      СлучайКода{"EAGAIN", EAGAIN}, СлучайКода{"EINTR", EINTR},
+                      СлучайКода{"ENAMETOOLONG", ENAMETOOLONG}, СлучайКода{"EMFILE", EMFILE},
+                      СлучайКода{"ENFILE", ENFILE}, СлучайКода{"ENOMEM", ENOMEM}, СлучайКода{"ESTALE", ESTALE}),
+    [](const auto& info) { return std::string(info.param.Имя); });
+
+TEST(ПричинаСловами, BeyondTheEndUnknownCodesAndNoReason) {
+    EXPECT_EQ(ПричинаСловами(ОшибкаПоКоду(КодЗаКонцомФайла)), "данные лежат за концом файла");
+    // A code without Russian words keeps the system's; a code without any words still says something.
+    EXPECT_EQ(ПричинаСловами({EPROTO, "Protocol error"}), "Protocol error");
+    EXPECT_EQ(ПричинаСловами({12345, ""}), "ошибка ввода-вывода 12345");
+    EXPECT_EQ(ПричинаСловами({}), "причина неизвестна");
+}
+
+}  // namespace
+}  // namespace itemed::test
