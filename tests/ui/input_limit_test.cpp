@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,6 +40,16 @@ const Ввод Случаи[] = {
     {"shortened but still too long takes nothing", 4, "123456", "7", 1, "12345"},
 };
 
+void PrintTo(const Ввод& в, std::ostream* os) { *os << в.Случай; }
+
+// A readable ASCII test name from a case's description.
+std::string ИмяСлучая(const char* случай) {
+    std::string имя = случай;
+    for (char& c : имя)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return имя;
+}
+
 class ПределВводаТест : public ::testing::TestWithParam<Ввод> {};
 
 TEST_P(ПределВводаТест, НаборИСтирание) {
@@ -54,7 +67,7 @@ TEST_P(ПределВводаТест, НаборИСтирание) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Поля, ПределВводаТест, ::testing::ValuesIn(Случаи),
-                         [](const auto& i) { return "case" + std::to_string(i.index); });
+                         [](const auto& i) { return ИмяСлучая(i.param.Случай); });
 
 // A paste keeps the part of the pasted text that fits, as a standard max-length box does.
 struct Вставка {
@@ -83,6 +96,8 @@ const Вставка Вставки[] = {
     {"replacement that shortens it below the limit", 4, "123456", 0, 4, "9", "956", 1},
 };
 
+void PrintTo(const Вставка& в, std::ostream* os) { *os << в.Случай; }
+
 class ВставкаТест : public ::testing::TestWithParam<Вставка> {};
 
 TEST_P(ВставкаТест, ВходитСколькоПомещается) {
@@ -110,12 +125,8 @@ TEST_P(ВставкаТест, ВходитСколькоПомещается) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Поля, ВставкаТест, ::testing::ValuesIn(Вставки), [](const auto& i) {
-    std::string имя = i.param.Случай;
-    for (char& c : имя)
-        if (c == ' ' || c == '-') c = '_';
-    return имя;
-});
+INSTANTIATE_TEST_SUITE_P(Поля, ВставкаТест, ::testing::ValuesIn(Вставки),
+                         [](const auto& i) { return ИмяСлучая(i.param.Случай); });
 
 TEST(ПределВвода, НовыйПределДействуетСразу) {
     QLineEdit поле;

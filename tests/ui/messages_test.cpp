@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <ostream>
+#include <string>
+
 namespace itemed::test {
 namespace {
 
@@ -34,6 +37,8 @@ struct Увиденное {
     int Кнопок = 0;
     bool ЕстьOk = false;
 };
+
+void PrintTo(const ВидОкна& в, std::ostream* os) { *os << в.Случай; }
 
 class ОкноСообщенийТест : public ::testing::TestWithParam<ВидОкна> {};
 

@@ -6,6 +6,11 @@
 
 #include <QScreen>
 
+#include <cctype>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
 namespace itemed::test {
 namespace {
 
@@ -29,6 +34,8 @@ const Место Места[] = {
     {"window wider than the screen", {100, 0, 640, 800}, {744, 629}, {4, 23, 4, 4}, {104, 95, 744, 629}},
 };
 
+void PrintTo(const Место& м, std::ostream* os) { *os << м.Случай; }
+
 class МестоОкнаТест : public ::testing::TestWithParam<Место> {};
 
 TEST_P(МестоОкнаТест, ОкноСРамкойПоЦентру) {
@@ -39,7 +46,7 @@ TEST_P(МестоОкнаТест, ОкноСРамкойПоЦентру) {
 INSTANTIATE_TEST_SUITE_P(Экраны, МестоОкнаТест, ::testing::ValuesIn(Места), [](const auto& i) {
     std::string имя = i.param.Случай;
     for (char& c : имя)
-        if (c == ' ') c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return имя;
 });
 
