@@ -48,8 +48,9 @@ struct ВидВещи {
     std::array<ПолеНаЭкране, ЧислоПараметров> Поля;  // in the row order of `Параметры`
 };
 
-// What the window must do after an action, in this order: refill boxes, empty every "tb" box,
-// show the item, show the message, put the focus.
+// What the window must do after an action, in this order: refill boxes, show the item, show the
+// message, empty every "tb" box, put the focus. A damaged file is reported while the boxes still
+// hold what they held; no answer both shows an item and empties the boxes.
 struct Ответ {
     Исход Итог = Исход::Готово;
     std::vector<std::pair<int, std::string>> Дозаполнить;  // row -> text for an emptied box

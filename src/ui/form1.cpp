@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
+#include <QWindow>
 
 namespace itemed {
 
@@ -70,14 +71,29 @@ Form1::Form1(std::unique_ptr<Редактор> модель, Извещател�
     connect(ui->Drive1, &QComboBox::activated, this, &Form1::Drive1Change);
     connect(ui->Dir1, &QListWidget::itemDoubleClicked, this, &Form1::Dir1Open);
 
-    // Centred on the screen; the window system adds its frame around this client area.
-    QRect место(QPoint(), size());
-    место.moveCenter(screen()->availableGeometry().center());
-    setGeometry(место);
+    // Centred on the screen. The frame is not known yet: this centres the client area, and the
+    // window is centred again with its frame once the window system reports the frame.
+    Центрировать(QMargins());
     ui->tbНайти->setFocus();
 }
 
 Form1::~Form1() = default;
+
+void Form1::Центрировать(const QMargins& рамка) {
+    setGeometry(МестоОкна(screen()->availableGeometry(), size(), рамка));
+}
+
+bool Form1::event(QEvent* событие) {
+    // The frame of a new window is known once the window system has mapped it: at the showing on
+    // some systems, at a later move or activation on others. Centre once, at the first of these.
+    const auto вид = событие->type();
+    if (!центрированСРамкой_ && (вид == QEvent::Show || вид == QEvent::Move || вид == QEvent::WindowActivate))
+        if (const QWindow* окно = windowHandle(); окно && !окно->frameMargins().isNull()) {
+            центрированСРамкой_ = true;
+            Центрировать(окно->frameMargins());
+        }
+    return QWidget::event(событие);
+}
 
 QLineEdit* Form1::Поле(const QString& имя) const {
     return findChild<QLineEdit*>(имя);
@@ -196,9 +212,9 @@ void Form1::Применить(const Ответ& ответ) {
         if (строка >= 0 && строка < ЧислоПараметров)
             ПоложитьТекст(Поле(QString::fromUtf8(Параметры[static_cast<std::size_t>(строка)].Поле)),
                           QString::fromStdString(текст));
-    if (ответ.ОчиститьПоля) ОчиститьПоля();
     if (ответ.Вывести) Вывести(*ответ.Вывести);
     if (ответ.Известить) Известить(ТекстДляЭкрана(ответ.Известить->Текст), ответ.Известить->Вид);
+    if (ответ.ОчиститьПоля) ОчиститьПоля();
     if (!ответ.Фокус.empty())
         if (auto* цель = findChild<QWidget*>(QString::fromStdString(ответ.Фокус)))
             цель->setFocus(Qt::OtherFocusReason);

@@ -6,6 +6,7 @@
 #include "form3.h"
 #include "messages.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,9 @@ public:
     // The open help window, if any.
     Form3* Справка() const { return справка_; }
     QLineEdit* Поле(const QString& имя) const;
+    // Places the window so that, with a frame of `рамка` around its client area, it is centred on
+    // its screen.
+    void Центрировать(const QMargins& рамка);
 
     // Event handlers.
     void cbКаталогClick();
@@ -60,6 +64,7 @@ public:
     void Dir1Open(QListWidgetItem* пункт);
 
 protected:
+    bool event(QEvent* событие) override;
     bool eventFilter(QObject* объект, QEvent* событие) override;
 
 private:
@@ -78,6 +83,7 @@ private:
     QString заголовок_;
     QString папка_;
     QPointer<Form3> справка_;
+    bool центрированСРамкой_ = false;
 };
 
 }  // namespace itemed

@@ -12,16 +12,32 @@ namespace itemed {
     QObject::connect(поле, &QLineEdit::textChanged, this, [this](const QString& текст) { прежний_ = текст; });
 }
 
-QValidator::State ПределВвода::validate(QString& ввод, int&) const {
+QValidator::State ПределВвода::validate(QString& ввод, int& позиция) const {
     if (предел_ <= 0 || ввод.size() <= предел_) return Acceptable;
-    // Longer than the limit: let it through only if it is the previous text with one run removed.
     const qsizetype n = ввод.size();
-    if (n > прежний_.size()) return Invalid;
-    qsizetype начало = 0;
-    while (начало < n && ввод[начало] == прежний_[начало]) ++начало;
-    qsizetype конец = 0;
-    while (конец < n - начало && ввод[n - 1 - конец] == прежний_[прежний_.size() - 1 - конец]) ++конец;
-    return начало + конец >= n ? Acceptable : Invalid;
+    // Longer than the limit. The previous text with one run removed is fine: a too-long value put
+    // there by the program may be shortened step by step.
+    if (n <= прежний_.size()) {
+        qsizetype начало = 0;
+        while (начало < n && ввод[начало] == прежний_[начало]) ++начало;
+        qsizetype конец = 0;
+        while (конец < n - начало && ввод[n - 1 - конец] == прежний_[прежний_.size() - 1 - конец]) ++конец;
+        if (начало + конец >= n) return Acceptable;
+    }
+    // An insertion ends at the cursor; what follows it is the previous text's tail. Like a standard
+    // max-length box, keep as much of the inserted text, from its start, as fits; refuse the edit if
+    // none of it does.
+    const qsizetype после = n - позиция;
+    if (позиция < 0 || после < 0 || после > прежний_.size() || ввод.mid(позиция) != прежний_.right(после))
+        return Invalid;
+    const qsizetype голова = прежний_.size() - после;
+    qsizetype общее = 0;
+    while (общее < позиция && общее < голова && ввод[общее] == прежний_[общее]) ++общее;
+    const qsizetype лишнее = n - предел_;
+    if (позиция - общее <= лишнее) return Invalid;
+    ввод.remove(позиция - лишнее, лишнее);
+    позиция -= static_cast<int>(лишнее);
+    return Acceptable;
 }
 
 ПределВвода* ОграничитьВвод(QLineEdit* поле, int предел) {
@@ -46,6 +62,9 @@ void ПоложитьТекст(QLineEdit* поле, const QString& текст) 
     // stop the line edit from putting back the user's later too-long edits.
     if (auto* п = ПределПоля(поле)) п->прежний_ = текст;
     поле->setText(текст);
+    // Shown from its start, like a value that was just loaded, not typed: a long number keeps its
+    // leading digits in sight.
+    поле->home(false);
 }
 
 }  // namespace itemed

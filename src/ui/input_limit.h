@@ -18,8 +18,9 @@ public:
     int Предел() const { return предел_; }
     void ЗадатьПредел(int предел) { предел_ = предел; }
 
-    // An edit is refused when it leaves the text longer than the limit, unless it only deletes:
-    // a too-long value put there by the program can still be shortened.
+    // An insertion that would leave the text longer than the limit keeps only the start of the
+    // inserted text that fits, and is refused when nothing fits; an edit that only deletes is
+    // always taken, so a too-long value put there by the program can still be shortened.
     State validate(QString& ввод, int& позиция) const override;
 
 private:
@@ -34,7 +35,8 @@ private:
 ПределВвода* ПределПоля(const QLineEdit* поле);
 // The limit in force: 0 when there is none.
 int МаксДлина(const QLineEdit* поле);
-// Text from the program: shown whole whatever its length, and the user may then shorten it.
+// Text from the program: shown whole whatever its length, from its start (the cursor at the
+// beginning), and the user may then shorten it.
 void ПоложитьТекст(QLineEdit* поле, const QString& текст);
 
 }  // namespace itemed

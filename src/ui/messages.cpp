@@ -11,7 +11,10 @@ void ОкноСообщений::Показать(const QString& текст, З�
     QMessageBox::Icon вид = QMessageBox::Information;
     if (значок == Значок::Предупреждение) вид = QMessageBox::Warning;
     if (значок == Значок::Ошибка) вид = QMessageBox::Critical;
-    QMessageBox окно(вид, заголовок_, текст, QMessageBox::Ok, владелец_);
+    QMessageBox окно(вид, заголовок_, QString(), QMessageBox::Ok, владелец_);
+    // Plain text: a folder or item name with "<" in it is shown as it is, never as markup.
+    окно.setTextFormat(Qt::PlainText);
+    окно.setText(текст);
     окно.exec();
 }
 

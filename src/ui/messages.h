@@ -16,7 +16,8 @@ public:
     virtual void Показать(const QString& текст, Значок значок) = 0;
 };
 
-// A modal box with the application title, the icon and one OK button.
+// A modal box with the application title, the icon, one OK button and the text as plain text. Every
+// message of the window comes here with its final text.
 class ОкноСообщений final : public Извещатель {
 public:
     ОкноСообщений(QWidget* владелец, QString заголовок);

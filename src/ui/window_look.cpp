@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace itemed {
 
 void ЗадатьШрифтОкна(QWidget* окно) {
@@ -36,6 +38,14 @@ void ЗадатьЦветЗаголовка(QGroupBox* рамка, const QColor&
                 палитра.setColor(группа, роль, обычная.color(группа, роль));
         ребёнок->setPalette(палитра);
     }
+}
+
+QRect МестоОкна(const QRect& экран, const QSize& клиент, const QMargins& рамка) {
+    const int ширина = клиент.width() + рамка.left() + рамка.right();
+    const int высота = клиент.height() + рамка.top() + рамка.bottom();
+    const int лево = экран.left() + std::max(0, (экран.width() - ширина) / 2);
+    const int верх = экран.top() + std::max(0, (экран.height() - высота) / 2);
+    return {QPoint(лево + рамка.left(), верх + рамка.top()), клиент};
 }
 
 }  // namespace itemed

@@ -2,6 +2,9 @@
 // Fonts and colours shared by the three windows.
 
 #include <QColor>
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 
 class QWidget;
 class QGroupBox;
@@ -20,5 +23,10 @@ void ЗадатьЦветТекста(QWidget* элемент, const QColor& ц�
 
 // Caption colour of a frame, without passing the colour on to the controls inside it.
 void ЗадатьЦветЗаголовка(QGroupBox* рамка, const QColor& цвет);
+
+// Where a window's client area goes so that the window with its frame (`рамка`, the window system's
+// border and title bar around the client area) is centred on `экран`. A window larger than the screen
+// keeps its top-left corner on the screen, so that its title bar can still be reached.
+QRect МестоОкна(const QRect& экран, const QSize& клиент, const QMargins& рамка);
 
 }  // namespace itemed

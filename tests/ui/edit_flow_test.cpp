@@ -16,6 +16,7 @@ std::vector<ВещьДляФайла> Вещи() {
     ВещьДляФайла кольцо{.Название =
                             "\xCA\xEE\xEB\xFC\xF6\xEE \xEB\xEE\xE2\xEA\xEE\xF1\xF2\xE8"};  // Кольцо ловкости
     кольцо.С(17, 15).С(9, 3000000000u);  // a stored field the editor cannot form
+    кольцо.С(0, 2147483001u);               // ten digits in a four-character box
     return {кинжал, куртка, кольцо};
 }
 
@@ -106,6 +107,23 @@ TEST_F(Правка, ХранимоеНередактируемоеТолько�
     ВыбратьИгру(папка);  // opening again empties every box
     EXPECT_TRUE(Поле("tbОборона")->text().isEmpty());
     EXPECT_FALSE(Поле("tbОборона")->isReadOnly());
+}
+
+TEST_F(Правка, ДлинныеЗначенияВидныСНачала) {
+    Найти("ловк");
+    // The program's text shows whole and from its first character, however narrow the box.
+    for (const char* имя : {"tbДоспех", "tbОборона", "tbНазвание"}) {
+        QLineEdit* поле = Поле(имя);
+        EXPECT_EQ(поле->cursorPosition(), 0) << имя;
+        EXPECT_FALSE(поле->hasSelectedText()) << имя;
+    }
+    EXPECT_EQ(Поле("tbДоспех")->text(), "2147483001");
+    // A failed write refills an emptied box from its start too.
+    Ввести("tbДоспех", "");
+    Ввести("tbЖизнь", "abc");
+    Нажать("cbЗапись");
+    EXPECT_EQ(Поле("tbДоспех")->text(), "2147483001");
+    EXPECT_EQ(Поле("tbДоспех")->cursorPosition(), 0);
 }
 
 TEST_F(Правка, ВыходЗакрываетФайлИОкно) {

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
+
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 
@@ -33,6 +40,16 @@ const Ввод Случаи[] = {
     {"shortened but still too long takes nothing", 4, "123456", "7", 1, "12345"},
 };
 
+void PrintTo(const Ввод& в, std::ostream* os) { *os << в.Случай; }
+
+// A readable ASCII test name from a case's description.
+std::string ИмяСлучая(const char* случай) {
+    std::string имя = случай;
+    for (char& c : имя)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return имя;
+}
+
 class ПределВводаТест : public ::testing::TestWithParam<Ввод> {};
 
 TEST_P(ПределВводаТест, НаборИСтирание) {
@@ -41,6 +58,7 @@ TEST_P(ПределВводаТест, НаборИСтирание) {
     ОграничитьВвод(&поле, в.Предел);
     ПоложитьТекст(&поле, QString::fromUtf8(в.Прежний));
     EXPECT_EQ(поле.text(), QString::fromUtf8(в.Прежний));
+    EXPECT_EQ(поле.cursorPosition(), 0);  // program text shows from its start
     поле.end(false);
     for (int i = 0; i < в.Стереть; ++i) QTest::keyClick(&поле, Qt::Key_Backspace);
     Набрать(&поле, QString::fromUtf8(в.Набор));
@@ -49,27 +67,66 @@ TEST_P(ПределВводаТест, НаборИСтирание) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Поля, ПределВводаТест, ::testing::ValuesIn(Случаи),
-                         [](const auto& i) { return "case" + std::to_string(i.index); });
+                         [](const auto& i) { return ИмяСлучая(i.param.Случай); });
 
-TEST(ПределВвода, ВставкаСверхПределаОтвергается) {
-    QLineEdit поле;
-    ОграничитьВвод(&поле, 4);
-    поле.insert("12");
-    поле.insert("345");  // what a paste does
-    EXPECT_EQ(поле.text(), "12");
-    поле.selectAll();
-    поле.insert("9876");
-    EXPECT_EQ(поле.text(), "9876");
+// A paste keeps the part of the pasted text that fits, as a standard max-length box does.
+struct Вставка {
+    const char* Случай;
+    int Предел;
+    const char* Прежний;  // put there by the program
+    int Начало, Длина;    // the selection the paste replaces (the cursor, when Длина is 0)
+    const char* Вставить;
+    const char* Итог;
+    int Курсор;  // after the paste
+};
+
+const Вставка Вставки[] = {
+    {"fits whole", 4, "12", 2, 0, "34", "1234", 4},
+    {"at the end keeps the start that fits", 4, "12", 2, 0, "345", "1234", 4},
+    {"into an empty box", 4, "", 0, 0, "2147483001", "2147", 4},
+    {"in the middle", 4, "12", 1, 0, "abc", "1ab2", 3},
+    {"same characters as around it", 3, "12", 1, 0, "23", "122", 2},
+    {"replacing a selection", 4, "1234", 1, 2, "abcdef", "1ab4", 3},
+    {"over the whole text", 4, "1234", 0, 4, "98765", "9876", 4},
+    {"one-character box", 1, "", 0, 0, "55", "5", 1},
+    {"full box takes nothing", 4, "9999", 4, 0, "1", "9999", 4},
+    {"no limit", 0, "12", 2, 0, "34567", "1234567", 7},
+    {"long program text takes nothing more", 4, "123456", 6, 0, "7", "123456", 6},
+    {"replacement that leaves it too long is refused", 4, "123456", 0, 2, "9", "123456", 2},
+    {"replacement that shortens it below the limit", 4, "123456", 0, 4, "9", "956", 1},
+};
+
+void PrintTo(const Вставка& в, std::ostream* os) { *os << в.Случай; }
+
+class ВставкаТест : public ::testing::TestWithParam<Вставка> {};
+
+TEST_P(ВставкаТест, ВходитСколькоПомещается) {
+    const Вставка& в = GetParam();
+    // Through the clipboard and Ctrl+V, and through insert(), which is what a paste or a drop runs.
+    for (bool буфер : {true, false}) {
+        QLineEdit поле;
+        ОграничитьВвод(&поле, в.Предел);
+        ПоложитьТекст(&поле, QString::fromUtf8(в.Прежний));
+        поле.setSelection(в.Начало, в.Длина);
+        if (буфер) {
+            QApplication::clipboard()->setText(QString::fromUtf8(в.Вставить));
+            QTest::keyClick(&поле, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            поле.insert(QString::fromUtf8(в.Вставить));
+        }
+        EXPECT_EQ(поле.text(), QString::fromUtf8(в.Итог)) << (буфер ? "Ctrl+V" : "insert");
+        EXPECT_EQ(поле.cursorPosition(), в.Курсор) << (буфер ? "Ctrl+V" : "insert");
+        // After it, typing is limited as before.
+        поле.end(false);
+        Набрать(&поле, "0");
+        if (в.Предел > 0) {
+            EXPECT_LE(поле.text().size(), std::max<qsizetype>(в.Предел, qstrlen(в.Итог)));
+        }
+    }
 }
 
-TEST(ПределВвода, ЗаменаВДлинномТекстеНеУдлиняетСверхПредела) {
-    QLineEdit поле;
-    ОграничитьВвод(&поле, 4);
-    ПоложитьТекст(&поле, "123456");
-    поле.setSelection(0, 2);
-    поле.insert("9");  // replaces two characters: still five, more than the limit
-    EXPECT_EQ(поле.text(), "123456");
-}
+INSTANTIATE_TEST_SUITE_P(Поля, ВставкаТест, ::testing::ValuesIn(Вставки),
+                         [](const auto& i) { return ИмяСлучая(i.param.Случай); });
 
 TEST(ПределВвода, НовыйПределДействуетСразу) {
     QLineEdit поле;

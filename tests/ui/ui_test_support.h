@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,8 +34,12 @@ struct Показанное {
 
 class Протокол final : public Извещатель {
 public:
-    void Показать(const QString& текст, Значок значок) override { Сообщения.push_back({текст, значок}); }
+    void Показать(const QString& текст, Значок значок) override {
+        Сообщения.push_back({текст, значок});
+        if (ПриПоказе) ПриПоказе();
+    }
     std::vector<Показанное> Сообщения;
+    std::function<void()> ПриПоказе;  // runs while the message is up, to look at the window then
 };
 
 class ОкноТест : public ::testing::Test {
