@@ -1,5 +1,7 @@
 #include "folder_lists.h"
 
+#include "edit/wine_prefixes.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -50,6 +52,18 @@ QStringList СписокДисков() {
     std::sort(корни.begin(), корни.end());  // "/" sorts before every other path
     if (корни.isEmpty() || корни.front() != QLatin1String("/")) корни.prepend(QStringLiteral("/"));
     return корни;
+}
+
+QList<Диск> СписокДисковИПрефиксов() {
+    QList<Диск> диски;
+    for (const QString& корень : СписокДисков()) диски.append({корень, корень});
+    const Окружение окружение = ОкружениеПроцесса();
+    const QString дом = QFileInfo(QString::fromStdString(окружение.Дом.string())).canonicalFilePath();
+    if (!дом.isEmpty() && std::none_of(диски.begin(), диски.end(), [&](const Диск& д) { return д.Корень == дом; }))
+        диски.append({QStringLiteral("~"), дом});
+    for (const ПрефиксWine& префикс : НайтиПрефиксы(окружение))
+        диски.append({QString::fromStdString(префикс.Надпись), QString::fromStdString(префикс.ДискC().string())});
+    return диски;
 }
 
 QString ДискПапки(const QStringList& корни, const QString& папка) {
