@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ЭтоИмяФайлаВещей(const std::string& имя) {
-    std::string малое = имя;
-    for (char& c : малое)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return малое == ИмяФайлаВещей;
-}
-
 // A folder right in drive_c/users/<name>/: Wine links its Documents, Desktop and the like there.
 bool ПапкаПользователяWine(const fs::path& папка) {
     const fs::path users = папка.parent_path();

@@ -3,11 +3,15 @@
 // "Items.000", and a Linux file system tells those apart.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace itemed {
 
 inline constexpr const char* ИмяФайлаВещей = "items.000";
+
+// Whether `имя` spells "items.000", in any letter case.
+bool ЭтоИмяФайлаВещей(std::string_view имя);
 
 // The names in `папка` that spell "items.000" in any letter case and are not folders (a link to a
 // file counts), sorted. Empty when there is none or the folder cannot be read.

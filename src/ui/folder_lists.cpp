@@ -57,12 +57,19 @@ QStringList СписокДисков() {
 QList<Диск> СписокДисковИПрефиксов() {
     QList<Диск> диски;
     for (const QString& корень : СписокДисков()) диски.append({корень, корень});
+#if !defined(Q_OS_WIN)
+    // Games run through Wine keep their saves on a prefix's C: drive, deep in the home folder.
     const Окружение окружение = ОкружениеПроцесса();
     const QString дом = QFileInfo(QString::fromStdString(окружение.Дом.string())).canonicalFilePath();
-    if (!дом.isEmpty() && std::none_of(диски.begin(), диски.end(), [&](const Диск& д) { return д.Корень == дом; }))
+    const auto естьКорень = [&](const QString& к) {
+        return std::any_of(диски.begin(), диски.end(), [&](const Диск& д) { return д.Корень == к; });
+    };
+    if (!дом.isEmpty() && !естьКорень(дом))
         диски.append({QStringLiteral("~"), дом});
     for (const ПрефиксWine& префикс : НайтиПрефиксы(окружение))
-        диски.append({QString::fromStdString(префикс.Надпись), QString::fromStdString(префикс.ДискC().string())});
+        диски.append({QString::fromStdString(префикс.Надпись),
+                      QString::fromStdString(префикс.ДискC().string())});
+#endif
     return диски;
 }
 

@@ -46,7 +46,8 @@ struct ДомСИграми {
 
     ДомСИграми() {
         fs::create_directories(дом.Дом() / "Documents");
-        fs::create_directory_symlink(дом.Дом() / "Documents", дом.Дом() / ".wine/drive_c/users/игрок/Documents");
+        fs::create_directory_symlink(дом.Дом() / "Documents",
+                                     дом.Дом() / ".wine/drive_c/users/игрок/Documents");
         ПоложитьИгру(документы, "ITEMS.000", 3);
         ПоложитьИгру(steam, "items.000", 2);
         ПоложитьИгру(бутылка, "items.000", 1);
@@ -93,7 +94,8 @@ TEST(КомандаSaves, УказанныеПапки) {
     ДомСИграми игры;
     ВременнаяПапка своя;
     ПоложитьИгру(своя.Путь() / "a/b", "iTeMs.000", 5);
-    const auto итог = Выполнить({"saves", (игры.дом.ПрефиксSteam() / "drive_c/users").string(), своя.Строка()});
+    const auto итог =
+        Выполнить({"saves", (игры.дом.ПрефиксSteam() / "drive_c/users").string(), своя.Строка()});
     EXPECT_EQ(итог.Код, cli::КодГотово) << итог.Сообщения;
     EXPECT_EQ(итог.Вывод, "prefix\tfolder\titems\n"
                           "C: (Steam 12345)\t" + игры.steam.string() + "\t2\n" +

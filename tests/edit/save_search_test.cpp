@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::uint8_t>& ДвеВещи() {
-    static const auto байты = СобратьФайл({ВещьДляФайла{.Название = "Axe"}, ВещьДляФайла{.Название = "Bow"}}).Байты;
+    static const auto байты =
+        СобратьФайл({ВещьДляФайла{.Название = "Axe"}, ВещьДляФайла{.Название = "Bow"}}).Байты;
     return байты;
 }
 
@@ -36,7 +37,8 @@ void ПоложитьИгру(const fs::path& папка, const std::string& и�
 
 std::vector<std::string> Папки(const ИтогПоискаСохранений& итог, const fs::path& от) {
     std::vector<std::string> папки;
-    for (const auto& п : итог.Папки) папки.push_back(п.Надпись + " " + п.Папка.lexically_relative(от).string());
+    for (const auto& п : итог.Папки)
+        папки.push_back(п.Надпись + " " + п.Папка.lexically_relative(от).string());
     return папки;
 }
 
@@ -74,7 +76,8 @@ TEST(ПоискСохранений, ОбщаяПапкаДвухПрефикс�
     ПоложитьИгру(дом.Путь() / "Documents/save");
     for (const char* имя : {"a", "b"}) {
         СделатьПрефикс(дом.Путь() / имя, "u");
-        fs::create_directory_symlink(дом.Путь() / "Documents", дом.Путь() / имя / "drive_c/users/u/Documents");
+        fs::create_directory_symlink(дом.Путь() / "Documents",
+                                     дом.Путь() / имя / "drive_c/users/u/Documents");
     }
     const auto итог = НайтиСохранения({{"A", дом.Путь() / "a/drive_c"}, {"B", дом.Путь() / "b/drive_c"}});
     EXPECT_EQ(Папки(итог, дом.Путь()), std::vector<std::string>{"A a/drive_c/users/u/Documents/save"});
@@ -195,7 +198,8 @@ TEST(ИмяФайлаВещей, НесколькоВариантовОтказ)
     ASSERT_TRUE(ответ.Известить);
     EXPECT_EQ(ответ.Известить->Вид, Значок::Предупреждение);
     EXPECT_NE(ответ.Известить->Текст.find(папка.Строка()), std::string::npos);
-    EXPECT_NE(ответ.Известить->Текст.find("ITEMS.000, items.000"), std::string::npos) << ответ.Известить->Текст;
+    EXPECT_NE(ответ.Известить->Текст.find("ITEMS.000, items.000"), std::string::npos)
+        << ответ.Известить->Текст;
     // The game open before stays open.
     EXPECT_TRUE(редактор.ФайлОткрыт());
     EXPECT_EQ(редактор.ПутьФайла(), открытая.Строка() + "/items.000");

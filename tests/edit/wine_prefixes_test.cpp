@@ -87,11 +87,15 @@ TEST(БиблиотекиSteam, РазборСписка) {
 	"1" { "path" "/mnt/games/SteamLibrary" "contentid" "5" }
 })",
          {"/home/p/.local/share/Steam", "/mnt/games/SteamLibrary"}},
-        {"old", R"("LibraryFolders" { "TimeNextStatsReport" "1700000000" "ContentStatsID" "-1" "1" "/mnt/old" })",
+        {"old",
+         R"("LibraryFolders" { "TimeNextStatsReport" "1700000000" "ContentStatsID" "-1" "1" "/mnt/old" })",
          {"/mnt/old"}},
-        {"escapes_and_comments", "// comment \"path\" \"/no\"\n\"libraryfolders\" { \"0\" { \"path\" \"/a\\\\b \\\"c\\\"\" } }",
+        {"escapes_and_comments",
+         "// comment \"path\" \"/no\"\n"
+         "\"libraryfolders\" { \"0\" { \"path\" \"/a\\\\b \\\"c\\\"\" } }",
          {"/a\\b \"c\""}},
-        {"path_outside_numbered_block", R"("libraryfolders" { "path" "/no" "x" { "path" "/no2" } "0" { "apps" { "path" "/no3" } } })",
+        {"path_outside_numbered_block",
+         R"("libraryfolders" { "path" "/no" "x" { "path" "/no2" } "0" { "apps" { "path" "/no3" } } })",
          {}},
         {"empty", "", {}},
         {"truncated", R"("libraryfolders" { "0" { "path" "/a" } "1" { "path" )", {"/a"}},
