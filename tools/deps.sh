@@ -10,6 +10,7 @@ itemed_deps() {
         libcli11-dev nlohmann-json3-dev
         clang libclang-rt-14-dev
         fonts-dejavu-core fonts-liberation2
+        desktop-file-utils
     )
     if [[ "${1:-build}" == bench ]]; then
         pkgs+=(hyperfine ripgrep time python3)

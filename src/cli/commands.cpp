@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "saves.h"
 
 #include "file/item_index.h"
 #include "file/record.h"
@@ -337,6 +338,9 @@ int Выполнить(const std::vector<std::string>& аргументы, std::
     for (int r = 0; r < ЧислоПараметров; ++r) поля += (r ? ", " : "") + std::string(ИмяПоля(r));
     set->add_option("FIELD=VALUE", п.Правки, "Новые значения полей: " + поля);
 
+    ПараметрыSaves пSaves;
+    auto* saves = ДобавитьSaves(app, пSaves);
+
     try {
         // The parser reads "--name=" as "--name" and takes the next argument as the name; an
         // emptied name box (keep the stored name) is spelt so, so it is passed as its own argument.
@@ -360,6 +364,7 @@ int Выполнить(const std::vector<std::string>& аргументы, std::
     if (show->parsed()) return КомандаShow(п, вывод, сообщения);
     if (dump->parsed()) return КомандаDump(п, вывод, сообщения);
     if (set->parsed()) return КомандаSet(п, сообщения);
+    if (saves->parsed()) return КомандаSaves(пSaves, вывод, сообщения);
     return КодИспользование;
 }
 

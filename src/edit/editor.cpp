@@ -1,6 +1,7 @@
 #include "editor.h"
 
 #include "editor_detail.h"
+#include "file/item_file_name.h"
 
 #include <filesystem>
 #include <system_error>
@@ -66,7 +67,10 @@ void Редактор::Закрыть() {
 }
 
 Ответ Редактор::ВыбратьПапку(const std::string& папка, const std::function<void()>& ПередИндексацией) {
-    const std::string путь = папка + "/items.000";
+    const std::vector<std::string> имена = ИменаФайлаВещей(папка);
+    if (имена.size() > 1)
+        return Ответить(Исход::НетФайла, Предупреждение(ТекстНесколькоФайловВещей(папка, имена)));
+    const std::string путь = папка + "/" + (имена.empty() ? ИмяФайлаВещей : имена.front());
 
     std::error_code код;
     const auto состояние = std::filesystem::status(путь, код);
@@ -106,7 +110,7 @@ void Редактор::Закрыть() {
     }
     if (индекс.Поврежден) {
         ответ.Итог = Исход::Поврежден;
-        ответ.Известить = Ошибка("Вероятно, файл <items.000> поврежден!");
+        ответ.Известить = Ошибка("Вероятно, файл <" + путь.substr(папка.size() + 1) + "> поврежден!");
         ЗакрытьФайл();
         return ответ;
     }

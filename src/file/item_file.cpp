@@ -31,12 +31,20 @@ const char* НеОбычныйФайл(mode_t режим) {
 }  // namespace
 
 std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std::string& путь, ОшибкаВВ& ошибка) {
+    return Открыть(путь, O_RDWR, ошибка);
+}
+
+std::unique_ptr<ФайлВещей> ФайлВещей::ОткрытьДляЧтения(const std::string& путь, ОшибкаВВ& ошибка) {
+    return Открыть(путь, O_RDONLY, ошибка);
+}
+
+std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std::string& путь, int доступ, ОшибкаВВ& ошибка) {
     ошибка = {};
     // Never O_CREAT or O_TRUNC: the game's own file is edited in place or not at all. O_NONBLOCK keeps
     // a FIFO named items.000 from hanging the open; it is refused just below.
     int fd;
     do {
-        fd = ::open(путь.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        fd = ::open(путь.c_str(), доступ | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         ошибка = ОшибкаПоКоду(errno);

@@ -15,6 +15,8 @@ public:
     // Opens an existing regular file for reading and writing. A missing file, a directory, a FIFO or
     // a device, a read-only file or file system, no permission: an error with the system's reason.
     static std::unique_ptr<ФайлВещей> Открыть(const std::string& путь, ОшибкаВВ& ошибка);
+    // The same for reading only: every write through it fails, and nothing on disk can change.
+    static std::unique_ptr<ФайлВещей> ОткрытьДляЧтения(const std::string& путь, ОшибкаВВ& ошибка);
     ~ФайлВещей() override;
     ФайлВещей(const ФайлВещей&) = delete;
     ФайлВещей& operator=(const ФайлВещей&) = delete;
@@ -32,6 +34,7 @@ public:
     const std::string& Путь() const { return путь_; }
 
 private:
+    static std::unique_ptr<ФайлВещей> Открыть(const std::string& путь, int доступ, ОшибкаВВ& ошибка);
     ФайлВещей(int fd, std::string путь) : fd_(fd), путь_(std::move(путь)) {}
     int fd_ = -1;
     std::string путь_;

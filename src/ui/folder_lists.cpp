@@ -1,5 +1,7 @@
 #include "folder_lists.h"
 
+#include "edit/wine_prefixes.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -50,6 +52,25 @@ QStringList СписокДисков() {
     std::sort(корни.begin(), корни.end());  // "/" sorts before every other path
     if (корни.isEmpty() || корни.front() != QLatin1String("/")) корни.prepend(QStringLiteral("/"));
     return корни;
+}
+
+QList<Диск> СписокДисковИПрефиксов() {
+    QList<Диск> диски;
+    for (const QString& корень : СписокДисков()) диски.append({корень, корень});
+#if !defined(Q_OS_WIN)
+    // Games run through Wine keep their saves on a prefix's C: drive, deep in the home folder.
+    const Окружение окружение = ОкружениеПроцесса();
+    const QString дом = QFileInfo(QString::fromStdString(окружение.Дом.string())).canonicalFilePath();
+    const auto естьКорень = [&](const QString& к) {
+        return std::any_of(диски.begin(), диски.end(), [&](const Диск& д) { return д.Корень == к; });
+    };
+    if (!дом.isEmpty() && !естьКорень(дом))
+        диски.append({QStringLiteral("~"), дом});
+    for (const ПрефиксWine& префикс : НайтиПрефиксы(окружение))
+        диски.append({QString::fromStdString(префикс.Надпись),
+                      QString::fromStdString(префикс.ДискC().string())});
+#endif
+    return диски;
 }
 
 QString ДискПапки(const QStringList& корни, const QString& папка) {

@@ -1,5 +1,6 @@
 #pragma once
-// The drive and folder lists of the main window: the mounted file systems stand for drives, and the
+// The drive and folder lists of the main window: the mounted file systems stand for drives, and so do
+// the home folder and the Wine prefixes' C: drives, where a game run through Wine keeps its saves; the
 // folder list shows the path from "/" down to the current folder, then that folder's subfolders.
 
 #include <QString>
@@ -16,6 +17,17 @@ inline constexpr int РольУровня = 0x0101;  // indentation level: 0 for
 
 // Root paths of the mounted, valid and ready file systems that are folders: "/" first, then by path.
 QStringList СписокДисков();
+
+// One entry of the drive list: the text it shows and the folder it stands for.
+struct Диск {
+    QString Надпись;
+    QString Корень;
+    bool operator==(const Диск&) const = default;
+};
+
+// The drive list: the mount points by their paths, then the home folder as "~", then the C: drive of
+// each Wine prefix in its usual places, named as the player knows it ("C: (Steam 12345)").
+QList<Диск> СписокДисковИПрефиксов();
 
 // The root among `корни` that holds `папка`: the deepest mount point containing it ("/" if none).
 QString ДискПапки(const QStringList& корни, const QString& папка);

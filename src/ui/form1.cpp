@@ -108,7 +108,7 @@ void Form1::Известить(const QString& текст, Значок знач�
 void Form1::ЗаполнитьДиски() {
     const QSignalBlocker тихо(ui->Drive1);
     ui->Drive1->clear();
-    for (const QString& корень : СписокДисков()) ui->Drive1->addItem(корень, корень);
+    for (const Диск& диск : СписокДисковИПрефиксов()) ui->Drive1->addItem(диск.Надпись, диск.Корень);
 }
 
 QStringList Form1::Диски() const {

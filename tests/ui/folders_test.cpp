@@ -85,7 +85,10 @@ TEST_F(СписокПапокВОкне, НачинаетСРабочейПап�
     Открыть();
     EXPECT_EQ(окно->ТекущаяПапка(), QDir::currentPath());
     auto* диски = окно->findChild<QComboBox*>("Drive1");
-    EXPECT_EQ(диски->currentText(), ДискПапки(СписокДисков(), QDir::currentPath()));
+    // The home folder and the prefixes are drives too: a working folder at home shows "~".
+    QStringList корни;
+    for (const Диск& д : СписокДисковИПрефиксов()) корни << д.Корень;
+    EXPECT_EQ(диски->currentData().toString(), ДискПапки(корни, QDir::currentPath()));
 }
 
 TEST_F(СписокПапокВОкне, ОдинЩелчокВыделяетДвойнойОткрывает) {

@@ -1,5 +1,6 @@
 // Draws the program's three pictures: the banner of the main window (290x115), the window icon
-// (16x16) and the instruction page of the help window (656x633). Usage: itemed-pictures FOLDER
+// (16x16; also 48x48 and 256x256 for the desktop menu) and the instruction page of the help window
+// (656x633). Usage: itemed-pictures FOLDER
 // (run with QT_QPA_PLATFORM=offscreen; tools/make_pictures.sh does it all).
 
 #include <QDir>
@@ -102,11 +103,13 @@ QImage Баннер() {
     return img;
 }
 
-QImage Значок() {
-    QImage img(16, 16, QImage::Format_RGB888);
+// Drawn on a 16 by 16 grid and scaled as a whole, outline included, so every size shows the same gem.
+QImage Значок(int размер = 16) {
+    QImage img(размер, размер, QImage::Format_RGB888);
     img.fill(QColor(28, 34, 74));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(размер / 16.0, размер / 16.0);
     Камень(p, QPointF(8, 8), 7, QColor(210, 30, 50));
     return img;
 }
@@ -200,6 +203,9 @@ int main(int argc, char** argv) {
     const QDir папка(QString::fromLocal8Bit(argv[1]));
     const bool ok = Баннер().save(папка.filePath(QStringLiteral("banner.png"))) &&
                     Значок().save(папка.filePath(QStringLiteral("icon.png"))) &&
+                    // The desktop's icon theme sizes for the menu entry.
+                    Значок(48).save(папка.filePath(QStringLiteral("icon-48.png"))) &&
+                    Значок(256).save(папка.filePath(QStringLiteral("icon-256.png"))) &&
                     Инструкция().save(папка.filePath(QStringLiteral("help.png")));
     if (!ok) std::fprintf(stderr, "cannot write the pictures into %s\n", argv[1]);
     return ok ? 0 : 1;

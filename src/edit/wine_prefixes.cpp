@@ -1,0 +1,212 @@
+#include "wine_prefixes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <system_error>
+
+namespace itemed {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Переменная(const char* имя) {
+    const char* значение = std::getenv(имя);
+    return значение && *значение ? fs::path(значение) : fs::path();
+}
+
+bool ЭтоПапка(const fs::path& путь) {
+    std::error_code код;
+    return fs::is_directory(путь, код);
+}
+
+// Without symbolic links, so that one prefix reached by two roads counts once.
+fs::path БезСсылок(const fs::path& путь) {
+    std::error_code код;
+    fs::path итог = fs::canonical(путь, код);
+    return код ? путь.lexically_normal() : итог;
+}
+
+// The subfolders' names, sorted; none when the folder cannot be read.
+std::vector<std::string> Подпапки(const fs::path& папка) {
+    std::vector<std::string> имена;
+    std::error_code код;
+    for (fs::directory_iterator it(папка, код), конец; !код && it != конец; it.increment(код)) {
+        std::error_code нет;
+        if (it->is_directory(нет)) имена.push_back(it->path().filename().string());
+    }
+    std::sort(имена.begin(), имена.end());
+    return имена;
+}
+
+std::optional<std::string> ПрочестьМалыйФайл(const fs::path& путь) {
+    std::error_code код;
+    // A library list is a few hundred bytes; anything past a megabyte is not one.
+    if (!fs::is_regular_file(путь, код) || fs::file_size(путь, код) > (1u << 20) || код) return std::nullopt;
+    std::ifstream файл(путь, std::ios::binary);
+    if (!файл) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(файл), std::istreambuf_iterator<char>());
+}
+
+bool ТолькоЦифры(std::string_view текст) {
+    return !текст.empty() &&
+           std::all_of(текст.begin(), текст.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool РавноБезРегистра(std::string_view а, std::string_view б) {
+    return а.size() == б.size() && std::equal(а.begin(), а.end(), б.begin(), [](char x, char y) {
+               return (x | 0x20) == (y | 0x20);
+           });
+}
+
+std::vector<fs::path> ПапкиДанных(const Окружение& о) {
+    std::vector<fs::path> папки;
+    if (о.ДанныеXdg.is_absolute()) папки.push_back(о.ДанныеXdg);
+    папки.push_back(о.Дом / ".local/share");
+    return папки;
+}
+
+class Сборщик {
+public:
+    explicit Сборщик(std::vector<ПрефиксWine>& итог) : итог_(итог) {}
+    // Adds the prefix unless it is no prefix or was found before.
+    bool Добавить(const fs::path& папка, std::string надпись) {
+        if (!ЭтоПрефикс(папка)) return false;
+        fs::path настоящая = БезСсылок(папка);
+        if (!виденные_.insert(настоящая).second) return false;
+        итог_.push_back({std::move(надпись), std::move(настоящая)});
+        return true;
+    }
+
+private:
+    std::vector<ПрефиксWine>& итог_;
+    std::set<fs::path> виденные_;
+};
+
+void НайтиSteam(const Окружение& о, Сборщик& сборщик) {
+    std::vector<fs::path> корни{о.Дом / ".steam/steam", о.Дом / ".steam/root"};
+    for (const fs::path& данные : ПапкиДанных(о)) корни.push_back(данные / "Steam");
+    const fs::path flatpak = о.Дом / ".var/app/com.valvesoftware.Steam";
+    корни.push_back(flatpak / ".local/share/Steam");
+    корни.push_back(flatpak / "data/Steam");
+
+    std::vector<fs::path> библиотеки;
+    std::set<fs::path> виденные;
+    auto библиотека = [&](const fs::path& путь) {
+        if (!ЭтоПапка(путь)) return;
+        if (виденные.insert(БезСсылок(путь)).second) библиотеки.push_back(путь);
+    };
+    for (const fs::path& корень : корни) {
+        if (!ЭтоПапка(корень)) continue;
+        библиотека(корень);
+        for (const char* список : {"steamapps/libraryfolders.vdf", "config/libraryfolders.vdf"})
+            if (const auto текст = ПрочестьМалыйФайл(корень / список))
+                for (const fs::path& путь : БиблиотекиSteam(*текст)) библиотека(путь);
+    }
+
+    // By application number across all libraries, as Steam numbers them.
+    std::multimap<unsigned long long, fs::path> по_номерам;
+    for (const fs::path& библ : библиотеки) {
+        const fs::path данные = библ / "steamapps/compatdata";
+        for (const std::string& имя : Подпапки(данные))
+            if (ТолькоЦифры(имя) && имя.size() < 20)
+                по_номерам.emplace(std::stoull(имя), данные / имя / "pfx");
+    }
+    for (const auto& [номер, pfx] : по_номерам)
+        сборщик.Добавить(pfx, "C: (Steam " + std::to_string(номер) + ")");
+}
+
+}  // namespace
+
+Окружение ОкружениеПроцесса() {
+    return {Переменная("HOME"), Переменная("XDG_DATA_HOME"), Переменная("WINEPREFIX")};
+}
+
+bool ЭтоПрефикс(const fs::path& папка) {
+    std::error_code код;
+    return fs::is_directory(папка / "drive_c", код) && fs::is_regular_file(папка / "system.reg", код);
+}
+
+std::string СТильдой(const fs::path& путь, const fs::path& дом) {
+    const fs::path чистый = путь.lexically_normal();
+    const fs::path чистыйДом = дом.lexically_normal();
+    if (чистыйДом.empty() || чистыйДом == "/") return чистый.string();
+    const fs::path остаток = чистый.lexically_relative(чистыйДом);
+    if (остаток.empty() || *остаток.begin() == "..") return чистый.string();
+    return остаток == "." ? "~" : "~/" + остаток.string();
+}
+
+std::vector<ПрефиксWine> НайтиПрефиксы(const Окружение& о) {
+    std::vector<ПрефиксWine> итог;
+    if (о.Дом.empty()) return итог;
+    Сборщик сборщик(итог);
+    сборщик.Добавить(о.Дом / ".wine", "C: (Wine ~/.wine)");
+    НайтиSteam(о, сборщик);
+    for (const std::string& имя : Подпапки(о.Дом / "Games"))
+        сборщик.Добавить(о.Дом / "Games" / имя, "C: (Lutris: " + имя + ")");
+    std::vector<fs::path> бутылки;
+    for (const fs::path& данные : ПапкиДанных(о)) бутылки.push_back(данные / "bottles/bottles");
+    бутылки.push_back(о.Дом / ".var/app/com.usebottles.bottles/data/bottles/bottles");
+    for (const fs::path& папка : бутылки)
+        for (const std::string& имя : Подпапки(папка))
+            сборщик.Добавить(папка / имя, "C: (Bottles: " + имя + ")");
+    return итог;
+}
+
+std::vector<ПрефиксWine> ПрефиксыИWinePrefix(const Окружение& о) {
+    std::vector<ПрефиксWine> итог = НайтиПрефиксы(о);
+    if (о.WinePrefix.empty() || !ЭтоПрефикс(о.WinePrefix)) return итог;
+    const fs::path настоящая = БезСсылок(о.WinePrefix);
+    for (const auto& п : итог)
+        if (п.Папка == настоящая) return итог;
+    итог.push_back({"C: (Wine " + СТильдой(о.WinePrefix, о.Дом) + ")", настоящая});
+    return итог;
+}
+
+std::vector<fs::path> БиблиотекиSteam(std::string_view текст) {
+    // The text is a tree of quoted keys, each followed by a quoted value or by a block in braces.
+    std::vector<std::string> ключи;  // the keys of the open blocks
+    std::optional<std::string> ключ;
+    std::vector<fs::path> итог;
+    std::size_t i = 0;
+    while (i < текст.size()) {
+        const char c = текст[i];
+        if (c == '/' && i + 1 < текст.size() && текст[i + 1] == '/') {
+            while (i < текст.size() && текст[i] != '\n') ++i;
+        } else if (c == '{') {
+            ключи.push_back(ключ.value_or(""));
+            ключ.reset();
+            ++i;
+        } else if (c == '}') {
+            if (!ключи.empty()) ключи.pop_back();
+            ключ.reset();
+            ++i;
+        } else if (c == '"') {
+            std::string слово;
+            for (++i; i < текст.size() && текст[i] != '"'; ++i) {
+                if (текст[i] == '\\' && i + 1 < текст.size()) ++i;
+                слово += текст[i];
+            }
+            ++i;
+            if (!ключ) {
+                ключ = std::move(слово);
+                continue;
+            }
+            // "path" inside a numbered block today; a numbered key right in the top block in old files.
+            const bool путь = РавноБезРегистра(*ключ, "path") && ключи.size() == 2 && ТолькоЦифры(ключи[1]);
+            const bool старый = ключи.size() == 1 && ТолькоЦифры(*ключ);
+            if ((путь || старый) && !слово.empty()) итог.emplace_back(слово);
+            ключ.reset();
+        } else {
+            ++i;
+        }
+    }
+    return итог;
+}
+
+}  // namespace itemed

@@ -1,0 +1,45 @@
+#pragma once
+// Where a game started through Wine keeps its C: drive on Linux: the Wine prefixes in the places that
+// Wine, Steam (Proton), Lutris and Bottles make them. Only those places are looked at; nothing is
+// walked deeper than one folder per prefix.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace itemed {
+
+// What the search depends on from outside, so that tests can hand it a home folder of their own.
+struct Окружение {
+    std::filesystem::path Дом;          // $HOME
+    std::filesystem::path ДанныеXdg;    // $XDG_DATA_HOME; empty when unset (then ~/.local/share)
+    std::filesystem::path WinePrefix;   // $WINEPREFIX; empty when unset
+};
+
+// The process's own environment.
+Окружение ОкружениеПроцесса();
+
+struct ПрефиксWine {
+    std::string Надпись;                // as a player knows it: "C: (Steam 12345)"
+    std::filesystem::path Папка;        // the prefix, without symbolic links
+    std::filesystem::path ДискC() const { return Папка / "drive_c"; }
+};
+
+// A folder holding drive_c/ and system.reg.
+bool ЭтоПрефикс(const std::filesystem::path& папка);
+
+// The prefixes in the fixed places, each once: ~/.wine, then Steam's by application number, then
+// Lutris' and Bottles' by name.
+std::vector<ПрефиксWine> НайтиПрефиксы(const Окружение& окружение);
+
+// The same, and $WINEPREFIX after them when it is a prefix not found already.
+std::vector<ПрефиксWine> ПрефиксыИWinePrefix(const Окружение& окружение);
+
+// The library folders a Steam libraryfolders.vdf lists (both the current and the old layout).
+std::vector<std::filesystem::path> БиблиотекиSteam(std::string_view текстVdf);
+
+// The path with the home folder written as "~".
+std::string СТильдой(const std::filesystem::path& путь, const std::filesystem::path& дом);
+
+}  // namespace itemed

@@ -1,0 +1,144 @@
+// `itemed-cli saves`: the save folders inside a fake home's Wine prefixes (and $WINEPREFIX), or inside
+// the folders named, with their item counts; and the item file found in any letter case.
+
+#include "cli/commands.h"
+#include "common/fake_home.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace itemed::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Итог {
+    int Код;
+    std::string Вывод;
+    std::string Сообщения;
+};
+
+Итог Выполнить(const std::vector<std::string>& аргументы) {
+    std::ostringstream вывод, сообщения;
+    const int код = cli::Выполнить(аргументы, вывод, сообщения);
+    return {код, вывод.str(), сообщения.str()};
+}
+
+void ПоложитьИгру(const fs::path& папка, const std::string& имя, int вещей) {
+    std::vector<ВещьДляФайла> вещи(static_cast<std::size_t>(вещей), ВещьДляФайла{.Название = "Axe"});
+    const auto байты = СобратьФайл(вещи).Байты;
+    fs::create_directories(папка);
+    std::ofstream f(папка / имя, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
+}
+
+// The fake home with saved games in three of its prefixes.
+struct ДомСИграми {
+    ПоддельныйДом дом;
+    ОкружениеПоддельногоДома окружение{дом};
+    fs::path документы = дом.Дом() / "Documents/My Games/Игра/save1";
+    fs::path steam = дом.ПрефиксSteam() / "drive_c/users/steamuser/AppData/Roaming/Игра/save2";
+    fs::path бутылка = дом.Дом() / ".local/share/bottles/bottles/Игры/drive_c/Games/save3";
+
+    ДомСИграми() {
+        fs::create_directories(дом.Дом() / "Documents");
+        fs::create_directory_symlink(дом.Дом() / "Documents",
+                                     дом.Дом() / ".wine/drive_c/users/игрок/Documents");
+        ПоложитьИгру(документы, "ITEMS.000", 3);
+        ПоложитьИгру(steam, "items.000", 2);
+        ПоложитьИгру(бутылка, "items.000", 1);
+        ПоложитьИгру(бутылка, "Items.000", 1);
+    }
+};
+
+TEST(КомандаSaves, ПапкиВПрефиксахДома) {
+    ДомСИграми игры;
+    const auto итог = Выполнить({"saves"});
+    EXPECT_EQ(итог.Код, cli::КодГотово) << итог.Сообщения;
+    const fs::path wine = игры.дом.Дом() / ".wine/drive_c/users/игрок/Documents/My Games/Игра/save1";
+    EXPECT_EQ(итог.Вывод, "prefix\tfolder\titems\n"
+                          "C: (Wine ~/.wine)\t" + wine.string() + "\t3\n"
+                          "C: (Steam 12345)\t" + игры.steam.string() + "\t2\n"
+                          "C: (Bottles: Игры)\t" + игры.бутылка.string() + "\t?\n");
+    EXPECT_NE(итог.Сообщения.find("Items.000, items.000"), std::string::npos) << итог.Сообщения;
+    EXPECT_EQ(итог.Сообщения.find("глубже"), std::string::npos);
+}
+
+TEST(КомандаSaves, JsonИWinePrefix) {
+    ДомСИграми игры;
+    ВременнаяПапка своя;
+    СделатьПрефикс(своя.Путь());
+    ПоложитьИгру(своя.Путь() / "drive_c/save4", "items.000", 4);
+    ПеременнаяОкружения wine("WINEPREFIX", своя.Строка().c_str());
+
+    const auto итог = Выполнить({"saves", "--json"});
+    EXPECT_EQ(итог.Код, cli::КодГотово) << итог.Сообщения;
+    const auto массив = nlohmann::json::parse(итог.Вывод);
+    ASSERT_EQ(массив.size(), 4u);
+    EXPECT_EQ(массив[1]["prefix"], "C: (Steam 12345)");
+    EXPECT_EQ(массив[1]["folder"], игры.steam.string());
+    EXPECT_EQ(массив[1]["files"], nlohmann::json::array({"items.000"}));
+    EXPECT_EQ(массив[1]["items"], 2);
+    EXPECT_TRUE(массив[2]["items"].is_null());
+    EXPECT_EQ(массив[2]["files"].size(), 2u);
+    EXPECT_TRUE(массив[2]["error"].is_string());
+    EXPECT_EQ(массив[3]["prefix"], "C: (Wine " + своя.Строка() + ")");
+    EXPECT_EQ(массив[3]["items"], 4);
+}
+
+TEST(КомандаSaves, УказанныеПапки) {
+    ДомСИграми игры;
+    ВременнаяПапка своя;
+    ПоложитьИгру(своя.Путь() / "a/b", "iTeMs.000", 5);
+    const auto итог =
+        Выполнить({"saves", (игры.дом.ПрефиксSteam() / "drive_c/users").string(), своя.Строка()});
+    EXPECT_EQ(итог.Код, cli::КодГотово) << итог.Сообщения;
+    EXPECT_EQ(итог.Вывод, "prefix\tfolder\titems\n"
+                          "C: (Steam 12345)\t" + игры.steam.string() + "\t2\n" +
+                          своя.Строка() + "\t" + (своя.Путь() / "a/b").string() + "\t5\n");
+
+    // A prefix named as the root is searched from its C: drive.
+    const auto префикс = Выполнить({"saves", игры.дом.ПрефиксSteam().string()});
+    EXPECT_EQ(префикс.Вывод, "prefix\tfolder\titems\nC: (Steam 12345)\t" +
+                                  (игры.дом.ПрефиксSteam() / "drive_c/users/steamuser/AppData/Roaming/Игра/save2").string() +
+                                  "\t2\n");
+}
+
+TEST(КомандаSaves, НичегоНеНайденоИГраница) {
+    ДомСИграми игры;
+    ВременнаяПапка пустая;
+    fs::path глубоко = пустая.Путь();
+    for (int i = 0; i < 10; ++i) глубоко /= "d";
+    fs::create_directories(глубоко);
+    const auto итог = Выполнить({"saves", пустая.Строка()});
+    EXPECT_EQ(итог.Код, cli::КодОтказ);
+    EXPECT_NE(итог.Сообщения.find("не найдены"), std::string::npos) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("не заходил глубже 8"), std::string::npos) << итог.Сообщения;
+
+    ВременнаяПапка безПрефиксов;
+    ПеременнаяОкружения home("HOME", безПрефиксов.Строка().c_str());
+    const auto нет = Выполнить({"saves"});
+    EXPECT_EQ(нет.Код, cli::КодОтказ);
+    EXPECT_NE(нет.Сообщения.find("Префиксы Wine не найдены"), std::string::npos) << нет.Сообщения;
+    EXPECT_EQ(Выполнить({"saves", "/нет/такой/папки"}).Код, cli::КодИспользование);
+}
+
+TEST(ИмяФайлаВКоманднойСтроке, ЛюбойРегистрИОтказПриНескольких) {
+    ВременнаяПапка папка;
+    ПоложитьИгру(папка.Путь(), "ITEMS.000", 3);
+    const auto одна = Выполнить({"index", папка.Строка()});
+    EXPECT_EQ(одна.Код, cli::КодГотово) << одна.Сообщения;
+    EXPECT_EQ(одна.Вывод, "3\n");
+
+    ПоложитьИгру(папка.Путь(), "items.000", 2);
+    const auto две = Выполнить({"index", папка.Строка()});
+    EXPECT_EQ(две.Код, 2);
+    EXPECT_NE(две.Сообщения.find("ITEMS.000, items.000"), std::string::npos) << две.Сообщения;
+}
+
+}  // namespace
+}  // namespace itemed::test

@@ -1,0 +1,209 @@
+// Finding saved games inside Wine prefixes: which folders count, which links are followed, the depth
+// and time bounds, and the item count taken without writing a byte. Also the item file's name in any
+// letter case, as the editor opens it.
+
+#include "common/fake_home.h"
+#include "edit/editor.h"
+#include "edit/save_search.h"
+#include "file/item_file_name.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace itemed::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::uint8_t>& ДвеВещи() {
+    static const auto байты =
+        СобратьФайл({ВещьДляФайла{.Название = "Axe"}, ВещьДляФайла{.Название = "Bow"}}).Байты;
+    return байты;
+}
+
+void ПоложитьИгру(const fs::path& папка, const std::string& имя = "items.000",
+                  const std::vector<std::uint8_t>& байты = ДвеВещи()) {
+    fs::create_directories(папка);
+    std::ofstream f(папка / имя, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
+}
+
+std::vector<std::string> Папки(const ИтогПоискаСохранений& итог, const fs::path& от) {
+    std::vector<std::string> папки;
+    for (const auto& п : итог.Папки)
+        папки.push_back(п.Надпись + " " + п.Папка.lexically_relative(от).string());
+    return папки;
+}
+
+// A prefix as Wine leaves it: drive_c/users/<name>/Documents is a link to the home's Documents.
+TEST(ПоискСохранений, СсылкиWineИТолькоОни) {
+    ВременнаяПапка дом, снаружи;
+    const fs::path префикс = дом.Путь() / ".wine";
+    СделатьПрефикс(префикс, "игрок");
+    const fs::path c = префикс / "drive_c";
+    fs::create_directories(дом.Путь() / "Documents");
+    fs::create_directory_symlink(дом.Путь() / "Documents", c / "users/игрок/Documents");
+    fs::create_directory_symlink(дом.Путь(), c / "users/игрок/Мои документы");  // old Wine: the home itself
+    fs::create_directory_symlink(снаружи.Путь(), c / "Снаружи");               // any other link out
+    fs::create_directory_symlink("/", префикс / "dosdevices/z:");
+    ПоложитьИгру(дом.Путь() / "Documents/My Games/Игра/save1", "ITEMS.000");
+    ПоложитьИгру(c / "Program Files/Игра/save/2");
+    ПоложитьИгру(снаружи.Путь() / "чужая");
+    ПоложитьИгру(дом.Путь() / "в доме");
+    fs::create_directories(c / "Program Files/Игра/save/items.000");  // a folder by that name is no game
+
+    const auto итог = НайтиСохранения({{"C: (Wine ~/.wine)", c}});
+    EXPECT_EQ(Папки(итог, c), (std::vector<std::string>{
+                                  "C: (Wine ~/.wine) Program Files/Игра/save/2",
+                                  "C: (Wine ~/.wine) users/игрок/Documents/My Games/Игра/save1",
+                              }));
+    ASSERT_EQ(итог.Папки.size(), 2u);
+    EXPECT_EQ(итог.Папки[1].Имена, std::vector<std::string>{"ITEMS.000"});
+    EXPECT_FALSE(итог.ПревышенаГлубина);
+    EXPECT_FALSE(итог.ПревышеноВремя);
+}
+
+TEST(ПоискСохранений, ОбщаяПапкаДвухПрефиксовОдинРаз) {
+    ВременнаяПапка дом;
+    fs::create_directories(дом.Путь() / "Documents");
+    ПоложитьИгру(дом.Путь() / "Documents/save");
+    for (const char* имя : {"a", "b"}) {
+        СделатьПрефикс(дом.Путь() / имя, "u");
+        fs::create_directory_symlink(дом.Путь() / "Documents",
+                                     дом.Путь() / имя / "drive_c/users/u/Documents");
+    }
+    const auto итог = НайтиСохранения({{"A", дом.Путь() / "a/drive_c"}, {"B", дом.Путь() / "b/drive_c"}});
+    EXPECT_EQ(Папки(итог, дом.Путь()), std::vector<std::string>{"A a/drive_c/users/u/Documents/save"});
+}
+
+TEST(ПоискСохранений, ГраницыГлубиныИВремени) {
+    ВременнаяПапка корень;
+    fs::path папка = корень.Путь();
+    for (int уровень = 1; уровень <= 9; ++уровень) {
+        папка /= std::to_string(уровень);
+        ПоложитьИгру(папка);
+    }
+    const auto итог = НайтиСохранения({{"R", корень.Путь()}});
+    EXPECT_EQ(итог.Папки.size(), 8u);  // levels 1..8; the ninth is one too deep
+    EXPECT_TRUE(итог.ПревышенаГлубина);
+    EXPECT_FALSE(итог.ПревышеноВремя);
+
+    // From "1" the deepest folder is level 8: everything is found, the root itself included.
+    const auto поровну = НайтиСохранения({{"R", корень.Путь() / "1"}});
+    EXPECT_EQ(поровну.Папки.size(), 9u);
+    EXPECT_FALSE(поровну.ПревышенаГлубина);
+
+    const auto безВремени = НайтиСохранения({{"R", корень.Путь()}, {"S", корень.Путь()}}, 8, {});
+    EXPECT_TRUE(безВремени.Папки.empty());
+    EXPECT_TRUE(безВремени.ПревышеноВремя);
+}
+
+TEST(ПоискСохранений, СчётВещейНичегоНеПишет) {
+    ВременнаяПапка папка;
+    ПоложитьИгру(папка.Путь(), "Items.000");
+    const std::string путь = (папка.Путь() / "Items.000").string();
+    struct stat до {};
+    ASSERT_EQ(stat(путь.c_str(), &до), 0);
+    const auto счёт = СосчитатьВещи(путь);
+    EXPECT_EQ(счёт.Число, 2);
+    struct stat после {};
+    ASSERT_EQ(stat(путь.c_str(), &после), 0);
+    EXPECT_EQ(после.st_mtim.tv_nsec, до.st_mtim.tv_nsec);
+    EXPECT_EQ(после.st_mtim.tv_sec, до.st_mtim.tv_sec);
+    EXPECT_EQ(ПрочестьВесьФайл(путь), ДвеВещи());
+
+    ПоложитьИгру(папка.Путь(), "damaged", std::vector<std::uint8_t>(100, 'x'));
+    const auto повреждён = СосчитатьВещи((папка.Путь() / "damaged").string());
+    EXPECT_FALSE(повреждён.Число);
+    EXPECT_NE(повреждён.Ошибка.find("поврежден"), std::string::npos);
+    const auto нет = СосчитатьВещи((папка.Путь() / "нет").string());
+    EXPECT_FALSE(нет.Число);
+    EXPECT_FALSE(нет.Ошибка.empty());
+}
+
+// As root only a read-only mount stops a write: the count works there, where the editor's own
+// read-write open is refused.
+TEST(ПоискСохранений, СчётНаФайловойСистемеТолькоДляЧтения) {
+    ВременнаяПапка папка, точка;
+    ПоложитьИгру(папка.Путь());
+    if (mount(папка.Строка().c_str(), точка.Строка().c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
+    struct Размонтировать {
+        std::string т;
+        ~Размонтировать() { umount2(т.c_str(), MNT_DETACH); }
+    } размонтировать{точка.Строка()};
+    if (mount(nullptr, точка.Строка().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "read-only remount is not permitted here: " << std::strerror(errno);
+    EXPECT_EQ(СосчитатьВещи(точка.Строка() + "/items.000").Число, 2);
+}
+
+struct СлучайИмени {
+    const char* Имя;
+    std::vector<std::string> Файлы;
+    std::vector<std::string> Папки;
+    std::vector<std::string> Найдены;
+};
+
+TEST(ИмяФайлаВещей, ЛюбойРегистр) {
+    const СлучайИмени случаи[] = {
+        {"none", {"items.001", "items.0000", "xitems.000"}, {}, {}},
+        {"lower", {"items.000"}, {}, {"items.000"}},
+        {"upper", {"ITEMS.000"}, {}, {"ITEMS.000"}},
+        {"mixed", {"Items.000", "readme.txt"}, {}, {"Items.000"}},
+        {"several", {"items.000", "ITEMS.000", "Items.000"}, {}, {"ITEMS.000", "Items.000", "items.000"}},
+        {"folder_is_not_a_file", {"ITEMS.000"}, {"items.000"}, {"ITEMS.000"}},
+    };
+    for (const auto& с : случаи) {
+        ВременнаяПапка папка;
+        for (const auto& ф : с.Файлы) std::ofstream(папка.Путь() / ф) << "x";
+        for (const auto& п : с.Папки) fs::create_directory(папка.Путь() / п);
+        EXPECT_EQ(ИменаФайлаВещей(папка.Строка()), с.Найдены) << с.Имя;
+    }
+    EXPECT_TRUE(ИменаФайлаВещей("/нет/такой/папки").empty());
+}
+
+TEST(ИмяФайлаВещей, РедакторОткрываетИмяКакНайдено) {
+    ВременнаяПапка папка;
+    ПоложитьИгру(папка.Путь(), "ITEMS.000");
+    Редактор редактор;
+    EXPECT_EQ(редактор.ВыбратьПапку(папка.Строка()).Итог, Исход::Готово);
+    EXPECT_EQ(редактор.ПутьФайла(), папка.Строка() + "/ITEMS.000");
+    EXPECT_EQ(редактор.ЧислоЗаписей(), 2);
+
+    // A damaged file is named as it is spelt.
+    ВременнаяПапка повреждённая;
+    ПоложитьИгру(повреждённая.Путь(), "Items.000", std::vector<std::uint8_t>(64, 'x'));
+    const Ответ ответ = редактор.ВыбратьПапку(повреждённая.Строка());
+    EXPECT_EQ(ответ.Итог, Исход::Поврежден);
+    ASSERT_TRUE(ответ.Известить);
+    EXPECT_EQ(ответ.Известить->Текст, "Вероятно, файл <Items.000> поврежден!");
+}
+
+TEST(ИмяФайлаВещей, НесколькоВариантовОтказ) {
+    ВременнаяПапка открытая, папка;
+    ПоложитьИгру(открытая.Путь());
+    ПоложитьИгру(папка.Путь(), "items.000");
+    ПоложитьИгру(папка.Путь(), "ITEMS.000");
+    Редактор редактор;
+    ASSERT_EQ(редактор.ВыбратьПапку(открытая.Строка()).Итог, Исход::Готово);
+    const Ответ ответ = редактор.ВыбратьПапку(папка.Строка());
+    EXPECT_EQ(ответ.Итог, Исход::НетФайла);
+    ASSERT_TRUE(ответ.Известить);
+    EXPECT_EQ(ответ.Известить->Вид, Значок::Предупреждение);
+    EXPECT_NE(ответ.Известить->Текст.find(папка.Строка()), std::string::npos);
+    EXPECT_NE(ответ.Известить->Текст.find("ITEMS.000, items.000"), std::string::npos)
+        << ответ.Известить->Текст;
+    // The game open before stays open.
+    EXPECT_TRUE(редактор.ФайлОткрыт());
+    EXPECT_EQ(редактор.ПутьФайла(), открытая.Строка() + "/items.000");
+}
+
+}  // namespace
+}  // namespace itemed::test

@@ -1,0 +1,123 @@
+// The Wine prefixes a Linux player's games live in: found in the fixed places of Wine, Steam, Lutris
+// and Bottles, named as the player knows them, each once, and nowhere else.
+
+#include "common/fake_home.h"
+#include "edit/wine_prefixes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace itemed::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ПрефиксыWine, ВсеМестаПоПорядкуИКаждыйОдинРаз) {
+    const ПоддельныйДом дом;
+    const auto найдены = НайтиПрефиксы(дом.ОкружениеДома());
+    const auto ждём = дом.Префиксы();
+    ASSERT_EQ(найдены.size(), ждём.size());
+    for (std::size_t i = 0; i < ждём.size(); ++i) {
+        EXPECT_EQ(найдены[i].Надпись, ждём[i].Надпись) << i;
+        EXPECT_EQ(найдены[i].Папка, fs::canonical(ждём[i].Папка)) << найдены[i].Надпись;
+        EXPECT_EQ(найдены[i].ДискC(), fs::canonical(ждём[i].Папка) / "drive_c");
+    }
+}
+
+TEST(ПрефиксыWine, ПустойДомИНетДома) {
+    ВременнаяПапка пустой;
+    EXPECT_TRUE(НайтиПрефиксы({пустой.Путь(), {}, {}}).empty());
+    EXPECT_TRUE(НайтиПрефиксы({}).empty());
+    // A broken library list and a library that is gone are no reason to fail.
+    fs::create_directories(пустой.Путь() / ".local/share/Steam/steamapps");
+    std::ofstream(пустой.Путь() / ".local/share/Steam/steamapps/libraryfolders.vdf")
+        << "\"libraryfolders\" { \"0\" { \"path\" \"/нет/такой/библиотеки\" } \"1\" { \"path\" \"без конца";
+    EXPECT_TRUE(НайтиПрефиксы({пустой.Путь(), {}, {}}).empty());
+}
+
+TEST(ПрефиксыWine, XdgDataHomeТожеМестоSteamИBottles) {
+    ВременнаяПапка дом, данные;
+    СделатьПрефикс(данные.Путь() / "Steam/steamapps/compatdata/70/pfx");
+    СделатьПрефикс(данные.Путь() / "bottles/bottles/b1");
+    const auto найдены = НайтиПрефиксы({дом.Путь(), данные.Путь(), {}});
+    ASSERT_EQ(найдены.size(), 2u);
+    EXPECT_EQ(найдены[0].Надпись, "C: (Steam 70)");
+    EXPECT_EQ(найдены[1].Надпись, "C: (Bottles: b1)");
+}
+
+TEST(ПрефиксыWine, WinePrefixДобавляетсяОдинРазИТолькоПрефикс) {
+    const ПоддельныйДом дом;
+    const std::size_t всего = дом.Префиксы().size();
+    auto окружение = дом.ОкружениеДома();
+
+    ВременнаяПапка свой;
+    СделатьПрефикс(свой.Путь() / "игра");
+    окружение.WinePrefix = свой.Путь() / "игра";
+    auto найдены = ПрефиксыИWinePrefix(окружение);
+    ASSERT_EQ(найдены.size(), всего + 1);
+    EXPECT_EQ(найдены.back().Надпись, "C: (Wine " + (свой.Путь() / "игра").string() + ")");
+
+    окружение.WinePrefix = дом.Дом() / ".wine/";  // the default prefix once more
+    EXPECT_EQ(ПрефиксыИWinePrefix(окружение).size(), всего);
+    окружение.WinePrefix = дом.Дом() / "stuff/old/prefix";
+    EXPECT_EQ(ПрефиксыИWinePrefix(окружение).back().Надпись, "C: (Wine ~/stuff/old/prefix)");
+    окружение.WinePrefix = свой.Путь();  // no drive_c, no system.reg
+    EXPECT_EQ(ПрефиксыИWinePrefix(окружение).size(), всего);
+}
+
+struct СлучайVdf {
+    const char* Имя;
+    const char* Текст;
+    std::vector<std::string> Библиотеки;
+};
+
+TEST(БиблиотекиSteam, РазборСписка) {
+    const СлучайVdf случаи[] = {
+        {"current",
+         R"("libraryfolders"
+{
+	"0"
+	{
+		"path"		"/home/p/.local/share/Steam"
+		"label"		""
+		"apps" { "228980" "1" }
+	}
+	"1" { "path" "/mnt/games/SteamLibrary" "contentid" "5" }
+})",
+         {"/home/p/.local/share/Steam", "/mnt/games/SteamLibrary"}},
+        {"old",
+         R"("LibraryFolders" { "TimeNextStatsReport" "1700000000" "ContentStatsID" "-1" "1" "/mnt/old" })",
+         {"/mnt/old"}},
+        {"escapes_and_comments",
+         "// comment \"path\" \"/no\"\n"
+         "\"libraryfolders\" { \"0\" { \"path\" \"/a\\\\b \\\"c\\\"\" } }",
+         {"/a\\b \"c\""}},
+        {"path_outside_numbered_block",
+         R"("libraryfolders" { "path" "/no" "x" { "path" "/no2" } "0" { "apps" { "path" "/no3" } } })",
+         {}},
+        {"empty", "", {}},
+        {"truncated", R"("libraryfolders" { "0" { "path" "/a" } "1" { "path" )", {"/a"}},
+    };
+    for (const auto& с : случаи) {
+        std::vector<std::string> найдены;
+        for (const auto& п : БиблиотекиSteam(с.Текст)) найдены.push_back(п.string());
+        EXPECT_EQ(найдены, с.Библиотеки) << с.Имя;
+    }
+}
+
+TEST(ПрефиксыWine, ТильдаТолькоДляДомашнейПапки) {
+    const struct {
+        const char* Путь;
+        const char* Надпись;
+    } случаи[] = {
+        {"/home/p/.wine", "~/.wine"}, {"/home/p", "~"}, {"/home/p/", "~"},
+        {"/home/pp/.wine", "/home/pp/.wine"}, {"/opt/wine", "/opt/wine"},
+    };
+    for (const auto& с : случаи) EXPECT_EQ(СТильдой(с.Путь, "/home/p"), с.Надпись) << с.Путь;
+    EXPECT_EQ(СТильдой("/x", "/"), "/x");
+}
+
+}  // namespace
+}  // namespace itemed::test
