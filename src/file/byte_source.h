@@ -33,6 +33,12 @@ public:
     // Makes the written data durable (fdatasync for a file).
     virtual ОшибкаВВ Сбросить() = 0;
     virtual ОшибкаВВ Размер(std::int64_t& размер) = 0;
+    // A hint: the `длина` bytes at `смещение` will be read next, in order, so the source may start
+    // fetching them while the caller works on what it has. Ignored unless a source can use it.
+    virtual void ЧитатьНаперед(std::int64_t смещение, std::int64_t длина) {
+        (void)смещение;
+        (void)длина;
+    }
 };
 
 // Bytes in memory; for tests and fuzzing. Writes inside the data only: the length never changes.
