@@ -128,8 +128,8 @@ void Разобрать(Чтец& ч, РедкийФайл& ф, std::uint8_t х�
             ф.Дописать(s);
             break;
         }
-        case 5:  // to just before the last position a marker may end at
-            ф.Конец = std::max(ф.Конец, Предел - а % 48);
+        case 5:  // to just before the last position a marker may end at (rare: each costs seconds)
+            if (а == 0xA5) ф.Конец = std::max(ф.Конец, Предел - ч.Байт() % 48);
             break;
         case 6: {  // whole items one after the other, up to past the last item number
             if (далеко) break;
@@ -159,9 +159,18 @@ void Разобрать(Чтец& ч, РедкийФайл& ф, std::uint8_t х�
     }
 }
 
+// ITEMED_FUZZ_TRACE=1 prints what each input became.
+const bool Следить = std::getenv("ITEMED_FUZZ_TRACE") != nullptr;
+
 void Сверить(ИсточникБайтов& источник, std::size_t буфер, std::size_t буферЭталона) {
     const ИтогИндекса итог = Индексировать(источник, буфер);
     const ИтогИндекса эталон = test::ИндексироватьПоиском(источник, буферЭталона);
+    if (Следить) {
+        std::int64_t размер = 0;
+        (void)источник.Размер(размер);
+        std::fprintf(stderr, "size %lld, buffer %zu: damaged %d, %zu items\n", static_cast<long long>(размер), буфер,
+                     эталон.Поврежден, эталон.Записи.size());
+    }
     if (итог.Ошибка || эталон.Ошибка) Провал("I/O error", итог.Ошибка.Код, эталон.Ошибка.Код);
     if (итог.Поврежден != эталон.Поврежден) Провал("damaged flag", итог.Поврежден, эталон.Поврежден);
     if (итог.Записи.size() != эталон.Записи.size())
