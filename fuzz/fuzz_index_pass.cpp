@@ -82,16 +82,19 @@ struct Чтец {
 constexpr std::int64_t МиБ = std::int64_t{1} << 20;
 constexpr std::int64_t Предел = 2147483646;  // the last position a marker may end at
 
-// Decodes the description. Past 64 MiB every search of the reference that crosses the empty bytes
-// costs a pass over them, so only a few more pieces are written there.
+// Decodes the description. Past 16 MiB every search of the reference that crosses the empty bytes
+// costs a pass over them, so only a few more pieces are written there, and the file grows no more
+// but for one jump to the position limit.
 void Разобрать(Чтец& ч, РедкийФайл& ф, std::uint8_t хвост) {
     int номер = НомерПервойВещи - 1;
     int дорогих = 0;
+    bool прыгнул = false;
     while (ч.Есть()) {
         const std::uint8_t оп = ч.Байт();
         const std::uint8_t а = ч.Байт();
-        const bool далеко = ф.Конец >= 64 * МиБ;
-        if (далеко && оп % 8 != 3 && оп % 8 != 5 && ++дорогих > 4) continue;
+        const bool далеко = ф.Конец >= 16 * МиБ;
+        if (далеко && оп % 8 != 5 && ++дорогих > 6) continue;
+        if (далеко && оп % 8 == 3 && а % 4 >= 2) continue;
         switch (оп % 8) {
         case 0:
         case 1: {  // one marker, of the current number, the next, a later or an earlier one
@@ -129,7 +132,8 @@ void Разобрать(Чтец& ч, РедкийФайл& ф, std::uint8_t х�
             break;
         }
         case 5:  // to just before the last position a marker may end at (rare: each costs seconds)
-            if (а == 0xA5) ф.Конец = std::max(ф.Конец, Предел - ч.Байт() % 48);
+            if (а == 0xA5 && !прыгнул) ф.Конец = std::max(ф.Конец, Предел - ч.Байт() % 48);
+            прыгнул = прыгнул || а == 0xA5;
             break;
         case 6: {  // whole items one after the other, up to past the last item number
             if (далеко) break;
