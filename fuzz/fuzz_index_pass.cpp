@@ -132,7 +132,7 @@ void Разобрать(Чтец& ч, РедкийФайл& ф, std::uint8_t х�
             break;
         }
         case 5:  // to just before the last position a marker may end at (rare: each costs seconds)
-            if (а == 0xA5 && !прыгнул) ф.Конец = std::max(ф.Конец, Предел - ч.Байт() % 48);
+            if (а == 0xA5 && хвост == 0x7F && !прыгнул) ф.Конец = std::max(ф.Конец, Предел - ч.Байт() % 48);
             прыгнул = прыгнул || а == 0xA5;
             break;
         case 6: {  // whole items one after the other, up to past the last item number
@@ -157,7 +157,7 @@ void Разобрать(Чтец& ч, РедкийФайл& ф, std::uint8_t х�
     case 0: break;  // the last piece ends at the last byte
     case 1: ф.РазмерФайла += 1 + хвост / 4 % 8; break;
     case 2: ф.РазмерФайла += 4096; break;
-    case 3:  // past the 2 GiB positions can reach, when the file is that far out anyway
+    case 3:  // past the 2 GiB positions can reach, when the file is that far out anyway (kind 0xFF)
         if (ф.Конец >= Предел - 4096) ф.РазмерФайла = std::max(ф.Конец, std::int64_t{5} << 29);
         break;
     }

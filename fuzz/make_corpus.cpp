@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 10; ++i) зазор += Б({0, 1});        // the third markers
     Записать(пр / "sparse_gap_10mib", зазор);
     Записать(пр / "sparse_past_32767", Б({1, 0, 6, 200}));
-    Записать(пр / "sparse_near_limit", Б({7, 9, 2, 0, 2, 0, 0, 1, 5, 0xA5, 12, 0, 0, 0, 0}));
+    Записать(пр / "sparse_near_limit", Б({0xFF, 9, 2, 0, 2, 0, 0, 1, 5, 0xA5, 12, 0, 0, 0, 0}));
     Записать(пр / "sparse_prefix_trap", Б({1, 5, 2, 0, 0, 0x41, 0, 0, 0x40, 0, 0, 0x40, 0, 2, 0}));
 
     const auto рт = корень / "fuzz_runtime";
