@@ -141,18 +141,21 @@ private:
         const std::int64_t от = начало + static_cast<std::int64_t>(заполнено);
         const auto хочу = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(буфер.size() - заполнено), предел - от));
-        // The bytes after these will be wanted next: the source may fetch them while these are scanned.
-        источник.ЧитатьНаперед(от + static_cast<std::int64_t>(хочу),
-                               std::min<std::int64_t>(static_cast<std::int64_t>(буфер.size()),
-                                                      предел - от - static_cast<std::int64_t>(хочу)));
         std::size_t прочитано = 0;
         if (auto ошибка = источник.Прочесть(от, std::span(буфер.data() + заполнено, хочу), прочитано)) {
             итог.Ошибка = ошибка;
             return итог;
         }
         заполнено += прочитано;
-        // A short read: the file is shorter than it was when its size was read.
-        конецДанных = прочитано < хочу || от + static_cast<std::int64_t>(прочитано) >= предел;
+        // Only an empty read ends the data early (the file is shorter than it was when its size was
+        // read); a short one is followed by another read.
+        const std::int64_t дальше = от + static_cast<std::int64_t>(прочитано);
+        конецДанных = прочитано == 0 || дальше >= предел;
+        // The bytes after these will be wanted next: the source may fetch them while these are scanned.
+        if (!конецДанных) {
+            источник.ЧитатьНаперед(дальше,
+                                   std::min<std::int64_t>(static_cast<std::int64_t>(буфер.size()), предел - дальше));
+        }
 
         // At the end of the data every start is judged with what there is; before it, a start is
         // judged once the longest marker's bytes are all here, and the rest waits for the next read.
