@@ -1,6 +1,7 @@
 // The one-pass index scan against the scan by byte-string searches it replaced (the reference),
 // on two kinds of input, chosen by the first byte:
-// - even: the rest of the input is the file, scanned through a small buffer of a size taken from it;
+// - even: the rest of the input is the file, scanned through a small buffer of a size taken from it,
+//   and for half of these values read back in short pieces;
 // - odd: the rest is a compact description of a large, mostly empty file (markers, runs of whole
 //   items up to past item 32767, gaps of 10 MiB, a jump to just below the 2 GiB position limit, a
 //   size past 2 GiB), decoded into a sparse source that costs no memory for its empty bytes.
@@ -69,6 +70,24 @@ public:
 
 private:
     std::map<std::int64_t, std::string> куски_;
+};
+
+// Another source's bytes in short reads of at most `Шаг` bytes, as a pipe or a network file gives them.
+class ДробныйИсточник final : public ИсточникБайтов {
+public:
+    ДробныйИсточник(ИсточникБайтов& источник, std::size_t шаг) : источник_(источник), шаг_(шаг) {}
+    ОшибкаВВ Прочесть(std::int64_t смещение, std::span<std::uint8_t> куда, std::size_t& прочитано) override {
+        return источник_.Прочесть(смещение, куда.first(std::min(куда.size(), шаг_)), прочитано);
+    }
+    ОшибкаВВ Записать(std::int64_t смещение, std::span<const std::uint8_t> что) override {
+        return источник_.Записать(смещение, что);
+    }
+    ОшибкаВВ Сбросить() override { return {}; }
+    ОшибкаВВ Размер(std::int64_t& размер) override { return источник_.Размер(размер); }
+
+private:
+    ИсточникБайтов& источник_;
+    std::size_t шаг_;
 };
 
 struct Чтец {
@@ -196,7 +215,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (вид % 2 == 0) {
         // 1..96 bytes: every buffer size a marker (3 to 8 bytes) can straddle; the scan keeps 16 at least.
         БайтыВПамяти память(std::vector<std::uint8_t>(data + ч.i, data + size));
-        Сверить(память, 1 + буфер % 96, std::size_t{1} << 16);
+        if (вид % 4 == 2) {
+            // Short reads: the scan must ask again, not take them for the end of the file.
+            ДробныйИсточник дробный(память, 1 + вид / 4 % 13);
+            Сверить(дробный, 1 + буфер % 96, std::size_t{1} << 16);
+        } else {
+            Сверить(память, 1 + буфер % 96, std::size_t{1} << 16);
+        }
         return 0;
     }
     РедкийФайл файл;

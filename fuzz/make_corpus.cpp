@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
         return s;
     };
     Записать(пр / "raw_overlap", Б({0, 7}) + "___G521__G521__G5210__G521__G522__G522__G522");
+    Записать(пр / "raw_short_reads", Б({0x0E, 0x10}) + "___G521__G521__G5210__G521__G522__G522__G522");
     Записать(пр / "raw_three_items", Б({0, 0x20}) + Строкой(СобратьФайл(три).Байты));
     Записать(пр / "raw_third_at_last_byte", Б({0, 0x10}) + "__G521a__G521b__G522__G522__G522c__G521");
     // Descriptions: pairs of an operation and its argument (see fuzz_index_pass.cpp).
