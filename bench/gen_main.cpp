@@ -1,4 +1,4 @@
-// itemed-bench-gen [--padded] [--items N] [--seed S] FILE: writes a synthetic item file, prints its
+// itemed-bench-gen [--padded] [--items N] [--gap BYTES] [--seed S] FILE: writes a synthetic item file, prints its
 // item count.
 #include "generator.h"
 
@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
             вид.СНабивкой = true;
         } else if (а == "--items" && i + 1 < argc) {
             вид.Вещей = std::atoi(argv[++i]);
+        } else if (а == "--gap" && i + 1 < argc) {
+            вид.Зазор = std::strtoull(argv[++i], nullptr, 10);
         } else if (а == "--seed" && i + 1 < argc) {
             вид.Семя = std::strtoull(argv[++i], nullptr, 10);
         } else if (!путь && а.rfind("--", 0) != 0) {
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!путь) {
-        std::fprintf(stderr, "usage: itemed-bench-gen [--padded] [--items N] [--seed S] FILE\n");
+        std::fprintf(stderr, "usage: itemed-bench-gen [--padded] [--items N] [--gap BYTES] [--seed S] FILE\n");
         return 64;
     }
     std::FILE* f = std::fopen(путь, "wb");

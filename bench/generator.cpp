@@ -54,7 +54,8 @@ void Набивка(Сборщик& с, Случай& случай, std::size_t 
     std::vector<std::uint8_t> б(n);
     for (std::size_t i = 0; i < n; ++i) {
         б[i] = static_cast<std::uint8_t>(случай.Следующее() >> 56);
-        if (б[i] == 'G' && i >= 2 && б[i - 1] == '_' && б[i - 2] == '_') б[i] = 'H';
+        // No 'G' in the first two bytes either: "__" before them may end the bytes written earlier.
+        if (б[i] == 'G' && (i < 2 || (б[i - 1] == '_' && б[i - 2] == '_'))) б[i] = 'H';
     }
     с.Добавить(б.data(), б.size());
 }
@@ -70,7 +71,7 @@ int Создать(const ВидФайла& вид, const std::function<void(std:
     auto МожетНабивка = [&] {
         if (вид.СНабивкой) Набивка(с, случай, 1024 + случай.До(2049));
     };
-    for (int k = 0; k < вещей; ++k) {
+    auto Начало = [&](int k) {
         const std::string метка = Метка(НомерПервойВещи + k);
         std::string имя = "Item " + std::to_string(k) + (k % 3 ? " of steel" : " of the north");
         МожетНабивка();
@@ -82,13 +83,29 @@ int Создать(const ВидФайла& вид, const std::function<void(std:
         МожетНабивка();
         с.Добавить(метка);
         с.Добавить(std::string_view("\0\0\0\0\x02", 5));
+    };
+    auto Данные = [&](int k) {
         МожетНабивка();
-        с.Добавить(метка);
+        с.Добавить(Метка(НомерПервойВещи + k));
         std::array<std::uint8_t, РазмерБлокаДанных> блок{};
         for (const auto& п : Параметры)
             ЗаписатьЗначение(блок, п.Смещение, случай.До(static_cast<std::uint32_t>(п.Максимум) + 1));
         с.Добавить(блок.data(), блок.size());
         с.Добавить(std::string_view("\0\0\0\0\0\0\0\0\0", 9));
+    };
+    if (вид.Зазор == 0) {
+        for (int k = 0; k < вещей; ++k) {
+            Начало(k);
+            Данные(k);
+        }
+    } else {
+        for (int k = 0; k < вещей; ++k) Начало(k);
+        for (std::size_t осталось = вид.Зазор; осталось > 0;) {
+            const std::size_t кусок = std::min<std::size_t>(осталось, 1 << 20);
+            Набивка(с, случай, кусок);
+            осталось -= кусок;
+        }
+        for (int k = 0; k < вещей; ++k) Данные(k);
     }
     с.Слить();
     return вещей;

@@ -1,5 +1,5 @@
 // Writes the seed corpora of the fuzz targets from the test fixtures:
-//   fuzz_make_corpus <folder>   (creates <folder>/fuzz_index, fuzz_runtime, fuzz_write)
+//   fuzz_make_corpus <folder>   (creates <folder>/fuzz_index, fuzz_index_pass, fuzz_runtime, fuzz_write)
 
 #include "common/item_fixture.h"
 #include "file/runtime.h"
@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path корень = argv[1];
-    for (const char* t : {"fuzz_index", "fuzz_runtime", "fuzz_write"}) fs::create_directories(корень / t);
+    for (const char* t : {"fuzz_index", "fuzz_index_pass", "fuzz_runtime", "fuzz_write"})
+        fs::create_directories(корень / t);
 
     // Item files: well formed, an item number missing, an item with fewer markers, no first marker.
     std::vector<ВещьДляФайла> три(3);
@@ -87,6 +88,28 @@ int main(int argc, char** argv) {
     Записать(инд / "one_marker", Строкой(СобратьФайл(одна).Байты));
     Записать(инд / "no_first_marker", "__G52 __g521 ___G52 __G522");
     Записать(инд / "overlap", "___G521__G521__G5210__G521__G522__G522__G522");
+
+    // fuzz_index_pass: a kind byte (even: the rest is the file; odd: a description), a buffer byte.
+    const auto пр = корень / "fuzz_index_pass";
+    auto Б = [](std::initializer_list<int> б) {
+        std::string s;
+        for (int x : б) s += static_cast<char>(x);
+        return s;
+    };
+    Записать(пр / "raw_overlap", Б({0, 7}) + "___G521__G521__G5210__G521__G522__G522__G522");
+    Записать(пр / "raw_short_reads", Б({0x0E, 0x10}) + "___G521__G521__G5210__G521__G522__G522__G522");
+    Записать(пр / "raw_three_items", Б({0, 0x20}) + Строкой(СобратьФайл(три).Байты));
+    Записать(пр / "raw_third_at_last_byte", Б({0, 0x10}) + "__G521a__G521b__G522__G522__G522c__G521");
+    // Descriptions: pairs of an operation and its argument (see fuzz_index_pass.cpp).
+    Записать(пр / "sparse_items", Б({1, 0, 2, 0, 2, 1, 2, 2}));
+    std::string зазор = Б({3, 0});
+    for (int i = 0; i < 10; ++i) зазор += Б({0, 1, 0, 0});  // first and second markers of 521..530
+    зазор += Б({3, 2, 7, 0, 0});                            // a 10 MiB gap, back to item 521
+    for (int i = 0; i < 10; ++i) зазор += Б({0, 1});        // the third markers
+    Записать(пр / "sparse_gap_10mib", зазор);
+    Записать(пр / "sparse_past_32767", Б({1, 0, 6, 200}));
+    Записать(пр / "sparse_near_limit", Б({0xFF, 9, 2, 0, 2, 0, 0, 1, 5, 0xA5, 12, 0, 0, 0, 0}));
+    Записать(пр / "sparse_prefix_trap", Б({1, 5, 2, 0, 0, 0x41, 0, 0, 0x40, 0, 0, 0x40, 0, 2, 0}));
 
     const auto рт = корень / "fuzz_runtime";
     const char* тексты[] = {"12", " 7 ", "-5", "&H10", "&O17", "1e10", "1D3", "12a", "-", " ", "3.5", "2.5",

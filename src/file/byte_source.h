@@ -60,6 +60,13 @@ public:
         итог.reset();
         return {};
     }
+
+    // A hint: the `длина` bytes at `смещение` will be read next, in order, so the source may start
+    // fetching them while the caller works on what it has. Ignored unless a source can use it.
+    virtual void ЧитатьНаперед(std::int64_t смещение, std::int64_t длина) {
+        (void)смещение;
+        (void)длина;
+    }
 };
 
 // Bytes in memory; for tests and fuzzing. Writes inside the data only: the length never changes.

@@ -129,6 +129,15 @@ std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std
     return {};
 }
 
+void ФайлВещей::ЧитатьНаперед(std::int64_t смещение, std::int64_t длина) {
+    if (смещение < 0 || длина <= 0) return;
+    // Advice only: a refusal changes the speed, never the bytes read, so its result is not needed.
+    // SEQUENTIAL widens the kernel's own read-ahead; WILLNEED starts reading these pages now, so the
+    // disk works while the caller scans the bytes it already has.
+    (void)::posix_fadvise(fd_, static_cast<off_t>(смещение), 0, POSIX_FADV_SEQUENTIAL);
+    (void)::posix_fadvise(fd_, static_cast<off_t>(смещение), static_cast<off_t>(длина), POSIX_FADV_WILLNEED);
+}
+
 ОшибкаВВ ФайлВещей::ВзятьОтпечаток(std::optional<Отпечаток>& итог) const {
     итог.reset();
     struct stat st {};

@@ -25,6 +25,8 @@ public:
     ОшибкаВВ Записать(std::int64_t смещение, std::span<const std::uint8_t> что) override;
     ОшибкаВВ Сбросить() override;
     ОшибкаВВ Размер(std::int64_t& размер) override;
+    // Read-ahead advice to the kernel (posix_fadvise): sequential access, and these bytes soon.
+    void ЧитатьНаперед(std::int64_t смещение, std::int64_t длина) override;
 
     // The identity of the open descriptor (fstat), so that a file the game renamed over ours after
     // the opening is not mistaken for the one we read.

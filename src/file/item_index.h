@@ -32,6 +32,7 @@ std::string Метка(int номер);
 // each item's marker is looked for from the end of the previous item's second occurrence. An item
 // whose second or third marker is missing is not indexed and the scan ends there; the scan ends
 // after item 32767 and never forms a position past 2147483647.
+// One forward pass with one buffer: every byte is read once, in order, whatever the layout.
 // `размерБуфера` is the read window of the scan; tests pass a small one to make it move often.
 ИтогИндекса Индексировать(ИсточникБайтов& источник, std::size_t размерБуфера = std::size_t{1} << 20);
 

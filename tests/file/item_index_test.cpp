@@ -1,6 +1,9 @@
 #include "file/item_index.h"
 #include "common/item_fixture.h"
+#include "index_reference.h"
 #include "test_sources.h"
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -91,8 +94,12 @@ class ИндексРазметки : public ::testing::TestWithParam<Случа�
 
 TEST_P(ИндексРазметки, ДаетОжидаемыеПозиции) {
     const auto& с = GetParam();
-    for (std::size_t буфер : {std::size_t{7}, std::size_t{1} << 20}) {
-        БайтыВПамяти память(Байты(с.Файл));
+    БайтыВПамяти память(Байты(с.Файл));
+    EXPECT_EQ(ИндексироватьПоиском(память).Записи, с.Записи) << "reference";
+    // Every buffer size up to past the file's length: each marker straddles some read.
+    std::vector<std::size_t> буферы{std::size_t{1} << 20};
+    for (std::size_t б = 1; б <= с.Файл.size() + 2; ++б) буферы.push_back(б);
+    for (std::size_t буфер : буферы) {
         const auto итог = Индексировать(память, буфер);
         EXPECT_FALSE(итог.Поврежден);
         EXPECT_FALSE(итог.Ошибка);
@@ -117,7 +124,19 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайРазметки{"ThirdMarkerAtLastByteEndsScan",
                        "__G521a__G521b__G522__G522__G522c__G521",
                        {{7, 40}}},
-        СлучайРазметки{"OnlyMarkersNoRecord", "__G521__G521__G521", {{7, 19}}}),
+        СлучайРазметки{"OnlyMarkersNoRecord", "__G521__G521__G521", {{7, 19}}},
+        // "__G5220" is 522's marker and 5220's at once; the third 522 comes after item 523 is whole.
+        СлучайРазметки{"PrefixTrapServesAsThirdMarkerLate",
+                       "__G521__G521__G521__G522__G522__G523__G523__G523__G5220",
+                       {{7, 19}, {25, 55}, {37, 49}}},
+        // A third marker of 521 long after 522 is whole: 522 counts, read from its own markers.
+        СлучайРазметки{"ThirdMarkerAfterNextItem",
+                       "__G521a__G521b__G522__G522__G522c__G521d",
+                       {{7, 40}, {21, 33}}},
+        // An item whose third marker never comes stops the scan even when later items are whole.
+        СлучайРазметки{"MissingThirdHidesLaterItems", "__G521__G521__G522__G522__G522", {}},
+        // Marker bytes split by the start of another: "___G" holds one, "__G_G521" none for G.
+        СлучайРазметки{"UnderscoresAndLetters", "___G521_G521__G__G521__G521x", {{8, 28}}}),
     [](const auto& info) { return std::string(info.param.Имя); });
 
 TEST(Индексировать, БезПервойМеткиФайлПоврежден) {
@@ -140,6 +159,140 @@ TEST(Индексировать, ЗаканчиваетсяПослеВещи327
     const auto последняя = static_cast<std::int32_t>(файл.find(Метка(НомерПоследнейВещи)));
     EXPECT_EQ(итог.Записи.back().Начало, последняя + 8 + 1);
     EXPECT_EQ(итог.Записи.back().Данные, последняя + 3 * 8 + 1);
+}
+
+// Wraps a source and notes every read and every read-ahead hint.
+class ЗаписьЧтений final : public ИсточникБайтов {
+public:
+    explicit ЗаписьЧтений(ИсточникБайтов& источник) : источник_(источник) {}
+    ОшибкаВВ Прочесть(std::int64_t смещение, std::span<std::uint8_t> куда, std::size_t& прочитано) override {
+        Чтения.push_back({смещение, static_cast<std::int64_t>(куда.size())});
+        auto ошибка = источник_.Прочесть(смещение, куда, прочитано);
+        Прочитано += static_cast<std::int64_t>(прочитано);
+        return ошибка;
+    }
+    ОшибкаВВ Записать(std::int64_t смещение, std::span<const std::uint8_t> что) override {
+        return источник_.Записать(смещение, что);
+    }
+    ОшибкаВВ Сбросить() override { return источник_.Сбросить(); }
+    ОшибкаВВ Размер(std::int64_t& размер) override { return источник_.Размер(размер); }
+    void ЧитатьНаперед(std::int64_t смещение, std::int64_t длина) override { Подсказки.push_back({смещение, длина}); }
+
+    struct Кусок {
+        std::int64_t Смещение, Длина;
+    };
+    std::vector<Кусок> Чтения, Подсказки;
+    std::int64_t Прочитано = 0;
+
+private:
+    ИсточникБайтов& источник_;
+};
+
+// Files of markers, parts of markers, longer numbers and other bytes in random order: the one pass
+// gives what the chain of searches gives, through buffers of every kind of size.
+TEST(ОдинПроход, СовпадаетСЦепочкойПоисковНаСлучайныхФайлах) {
+    std::mt19937 случай(521);
+    const char* куски[] = {"_", "__", "G", "_G", "0", "5", "52", "x", "__G", "__G52", "__G0521", "__G__G"};
+    int сВещами = 0;
+    for (int файл = 0; файл < 400; ++файл) {
+        std::string байты;
+        int номер = НомерПервойВещи;
+        const auto кусков = 1 + случай() % 80;
+        for (std::uint32_t k = 0; k < кусков; ++k) {
+            const auto выбор = случай() % 16;
+            if (выбор < 8) {
+                // a marker of the current item, the next one or one close by, sometimes with more digits
+                if (выбор < 2) ++номер;
+                std::string м = Метка(выбор == 7 ? номер + static_cast<int>(случай() % 3) - 1 : номер);
+                if (случай() % 6 == 0) м += static_cast<char>('0' + случай() % 10);
+                байты += м;
+            } else {
+                байты += куски[случай() % std::size(куски)];
+            }
+        }
+        БайтыВПамяти память(Байты(байты));
+        const auto эталон = ИндексироватьПоиском(память);
+        сВещами += !эталон.Записи.empty();
+        for (std::size_t буфер : {std::size_t{1}, std::size_t{16}, std::size_t{17}, std::size_t{23}, std::size_t{64},
+                                  std::size_t{1} << 20}) {
+            const auto итог = Индексировать(память, буфер);
+            ASSERT_EQ(итог.Поврежден, эталон.Поврежден) << байты;
+            ASSERT_EQ(итог.Записи, эталон.Записи) << "buffer " << буфер << ": " << байты;
+        }
+    }
+    EXPECT_GT(сВещами, 100);  // the files are not all trivially empty of items
+}
+
+// Items whose third markers all come after a 10 MiB gap: the chain of searches crossed the gap once
+// per item; the one pass reads every byte once.
+TEST(ОдинПроход, ДалекиеТретьиМеткиЧитаютсяОдинРаз) {
+    constexpr std::int64_t зазор = std::int64_t{10} << 20;
+    for (int вещей : {6, 3000}) {
+        std::string перед, после;
+        std::vector<ПозицияВещи> ждём;
+        for (int н = НомерПервойВещи; н < НомерПервойВещи + вещей; ++н) {
+            const std::string м = Метка(н);
+            ждём.push_back({static_cast<std::int32_t>(перед.size() + м.size() + 1), 0});
+            перед += м + "ab" + м + "cd";
+        }
+        const auto начПосле = static_cast<std::int64_t>(перед.size()) + зазор;
+        for (int н = НомерПервойВещи; н < НомерПервойВещи + вещей; ++н) {
+            const std::string м = Метка(н);
+            ждём[static_cast<std::size_t>(н - НомерПервойВещи)].Данные =
+                static_cast<std::int32_t>(начПосле + static_cast<std::int64_t>(после.size() + м.size()) + 1);
+            после += м + "ef";
+        }
+        const std::int64_t размер = начПосле + static_cast<std::int64_t>(после.size());
+        РедкийИсточник редкий(размер);
+        редкий.Поместить(0, перед);
+        редкий.Поместить(начПосле, после);
+        ЗаписьЧтений запись(редкий);
+        const auto итог = Индексировать(запись);
+        ASSERT_FALSE(итог.Ошибка);
+        EXPECT_EQ(итог.Записи, ждём);
+        EXPECT_EQ(запись.Прочитано, размер);
+        if (вещей < 10) {
+            EXPECT_EQ(ИндексироватьПоиском(редкий).Записи, ждём);
+        }
+    }
+}
+
+// Once item 32767 is whole nothing can change the index: the rest of the file is not read.
+TEST(ОдинПроход, ПослеВещи32767НеЧитаетДальше) {
+    std::string начало;
+    for (int номер = НомерПервойВещи; номер <= НомерПоследнейВещи + 1; ++номер)
+        for (int раз = 0; раз < 3; ++раз) начало += Метка(номер);
+    РедкийИсточник редкий(std::int64_t{1} << 30);
+    редкий.Поместить(0, начало);
+    ЗаписьЧтений запись(редкий);
+    const auto итог = Индексировать(запись);
+    ASSERT_EQ(итог.Записи.size(), static_cast<std::size_t>(НомерПоследнейВещи - НомерПервойВещи + 1));
+    EXPECT_LE(запись.Прочитано, static_cast<std::int64_t>(начало.size()) + (std::int64_t{1} << 20));
+}
+
+// After every read the scan names the bytes it will read next, so the source can fetch them
+// meanwhile: they follow the read at once, in buffer-sized steps, and never reach past the data.
+TEST(ОдинПроход, ПодсказываетИсточникуСледующиеБайты) {
+    std::vector<ВещьДляФайла> вещи;
+    for (int i = 0; i < 3000; ++i) вещи.push_back(Вещь(521 + i));
+    const auto ф = СобратьФайл(вещи);
+    const auto размер = static_cast<std::int64_t>(ф.Байты.size());
+    constexpr std::size_t буфер = 64 << 10;
+    БайтыВПамяти память(ф.Байты);
+    ЗаписьЧтений запись(память);
+    ASSERT_EQ(Индексировать(запись, буфер).Записи, ф.Позиции);
+    // After the last read nothing is left to name.
+    ASSERT_EQ(запись.Подсказки.size() + 1, запись.Чтения.size());
+    ASSERT_GT(запись.Чтения.size(), 3u);
+    for (std::size_t i = 0; i < запись.Подсказки.size(); ++i) {
+        const auto& ч = запись.Чтения[i];
+        const auto& п = запись.Подсказки[i];
+        EXPECT_EQ(п.Смещение, ч.Смещение + ч.Длина) << i;
+        EXPECT_LE(п.Длина, static_cast<std::int64_t>(буфер)) << i;
+        EXPECT_LE(п.Смещение + п.Длина, размер) << i;
+        EXPECT_EQ(запись.Чтения[i + 1].Смещение, п.Смещение) << i;
+    }
+    EXPECT_EQ(запись.Прочитано, размер);
 }
 
 TEST(Индексировать, ОшибкаЧтенияНеДаетИндекса) {
