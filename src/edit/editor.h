@@ -70,6 +70,19 @@ struct ТекстыПолей {
 
 class Просмотр;
 
+// The bytes of one item as read from the file: the marker just before `Начало`, the name field (its
+// length byte, three more bytes and the name) and the parameter block. What the display read is
+// compared with the file again right before a write.
+struct ОбразВещи {
+    std::string Метка;
+    std::string Запись;
+    std::string Блок;
+    bool operator==(const ОбразВещи&) const = default;
+};
+
+struct ПравкаВещи;
+struct УчастокЗаписи;
+
 // Opens an item file; tests replace it to inject faults.
 using ОткрытиеФайла =
     std::function<std::unique_ptr<ИсточникБайтов>(const std::string& путь, ОшибкаВВ& ошибка)>;
@@ -115,6 +128,15 @@ private:
     // False when items.000 is no longer the file that was indexed: the answer then says so and the
     // file is closed, because every position in the index may be stale.
     bool ФайлНаМесте(Ответ& ответ);
+    // False when the bytes of the item on display are no longer those it was shown with (or that the
+    // last own write left): the game rewrote the file in place. Answered and closed as above.
+    bool ВещьНаМесте(Ответ& ответ);
+    void ОтказатьИзменилсяНаДиске(Ответ& ответ);
+    // The three steps of a write: check the texts of the boxes, form the runs of bytes, write them
+    // (putting the old bytes back on a failure).
+    bool ПроверитьТексты(const ТекстыПолей& тексты, ПравкаВещи& правка, Ответ& ответ) const;
+    std::vector<УчастокЗаписи> СформироватьУчастки(const ПравкаВещи& правка, ОбразВещи& станет) const;
+    void ЗаписатьУчастки(const std::vector<УчастокЗаписи>& участки, const ОбразВещи& станет, Ответ& ответ);
     // Takes the identity of the open file after an own write. Its failure needs no report of its
     // own: the next action refuses, as for a file changed on disk.
     void ОбновитьОтпечаток();
@@ -136,6 +158,7 @@ private:
     std::array<std::uint32_t, ЧислоПараметров> значения_{};
     std::array<bool, ЧислоПараметров> толькоЧтение_{};
     Урон показанныйУрон_{};  // the damage the boxes were given, to refill an emptied damage box
+    ОбразВещи образ_;        // the bytes of the item on display, as read or as the last own write left them
 };
 
 }  // namespace itemed

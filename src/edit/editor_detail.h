@@ -36,6 +36,9 @@ std::string Причина(const ОшибкаВВ& ошибка);
 // The name of the item whose record begins at `начало`: its length byte, then that many bytes.
 ОшибкаВВ ПрочестьНазвание(Просмотр& просмотр, std::int32_t начало, std::string& название);
 
+// The marker, the name field and the block of the item at `индекс` of the index.
+ОшибкаВВ ПрочестьОбраз(Просмотр& просмотр, int индекс, const ПозицияВещи& запись, ОбразВещи& образ);
+
 // A small window is enough for the few hundred bytes of one item; a search walks many names.
 inline constexpr std::size_t БуферОднойВещи = 4096;
 // A search reads the names one after another: 64 KiB holds dozens of records yet costs little when

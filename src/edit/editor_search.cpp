@@ -62,13 +62,13 @@ using namespace детали;
 Ответ Редактор::Вывести(Просмотр& просмотр, int индекс, const std::string& название) {
     Ответ ответ;
     const auto& запись = записи_[static_cast<std::size_t>(индекс)];
-    std::string байты;
-    // The whole block is read before anything is shown, so a record cut short by the end of the file
-    // shows nothing rather than half an item.
-    if (auto ошибка = ПрочестьУчасток(просмотр, запись.Данные, РазмерБлокаДанных, байты))
+    ОбразВещи образ;
+    // The whole item is read before anything is shown, so a record cut short by the end of the file
+    // shows nothing rather than half an item. A write compares these bytes with the file again.
+    if (auto ошибка = ПрочестьОбраз(просмотр, индекс, запись, образ))
         return СбойФайла(ОшибкаЧтения(путьФайла_, ошибка, "Вещь не показана."));
     std::array<std::uint8_t, РазмерБлокаДанных> блок{};
-    std::copy_n(байты.begin(), блок.size(), блок.begin());
+    std::copy_n(образ.Блок.begin(), блок.size(), блок.begin());
 
     ВидВещи вид;
     вид.Название = ИзCp1251(Обрезать(название));
@@ -106,6 +106,7 @@ using namespace детали;
     значения_ = значения;
     толькоЧтение_ = толькоЧтение;
     показанныйУрон_ = урон;
+    образ_ = std::move(образ);
     текЗапись_ = static_cast<std::int16_t>(индекс);
     найдено_ = true;
     показанная_ = static_cast<std::int16_t>(индекс);

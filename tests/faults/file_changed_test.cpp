@@ -147,6 +147,47 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     }
 }
 
+// The game rewrites the file in place between the display and the write, with the same size, and
+// the modification time ends up as it was (a file system with one-second times, or a program that
+// puts the time back): the fingerprint cannot tell, the bytes of the item on display can.
+TEST(ТихаяПерезапись, SameSizeRewriteWithTheTimeRestoredIsRefusedAndWritesNothing) {
+    for (const bool обертка : {false, true}) {
+        SCOPED_TRACE(обертка ? "wrapped" : "bare");
+        ВременнаяПапка папка;
+        const std::string путь = папка.ЗаписатьВещи(СобратьФайл(ТриВещи()).Байты);
+        Редактор ред(ЧисловойФормат{},
+                     обертка ? ОткрытиеСоСбоями(std::make_shared<ПланСбоев>()) : ОткрытиеФайла{});
+        ASSERT_EQ(ред.ВыбратьПапку(папка.Строка()).Итог, Исход::Готово);
+        const Ответ показ = ред.Показать(1);
+        ASSERT_TRUE(показ.Вывести);
+
+        auto вещи = ТриВещи();
+        вещи[1].С(0, 99);
+        const auto игровой = СобратьФайл(вещи).Байты;
+        struct stat до {};
+        ASSERT_EQ(stat(путь.c_str(), &до), 0);
+        const int fd = open(путь.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, игровой.data(), игровой.size(), 0), static_cast<ssize_t>(игровой.size()));
+        const timespec времена[2] = {до.st_atim, до.st_mtim};
+        ASSERT_EQ(futimens(fd, времена), 0);
+        close(fd);
+        struct stat после {};
+        ASSERT_EQ(stat(путь.c_str(), &после), 0);
+        ASSERT_EQ(после.st_size, до.st_size);
+        ASSERT_EQ(после.st_ino, до.st_ino);
+        ASSERT_EQ(после.st_mtim.tv_sec, до.st_mtim.tv_sec);
+        ASSERT_EQ(после.st_mtim.tv_nsec, до.st_mtim.tv_nsec);
+
+        const Ответ ответ = ред.Записать(Правка(*показ.Вывести));
+        EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
+        ASSERT_TRUE(ответ.Известить);
+        EXPECT_NE(ответ.Известить->Текст.find("изменился на диске"), std::string::npos) << ответ.Известить->Текст;
+        EXPECT_TRUE(ПрочестьФайл(путь) == игровой);
+        EXPECT_FALSE(ред.ФайлОткрыт());
+    }
+}
+
 std::vector<СлучайИзменения> Случаи() {
     static std::vector<std::string> имена;
     std::vector<СлучайИзменения> итог;

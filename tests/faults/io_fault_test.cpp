@@ -186,14 +186,14 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
                 EXPECT_NE(текст.find("Параметры не записаны."), std::string::npos) << текст;
                 const bool повтор = сбой.ИДалее && (сбой.Операция == ОперацияВВ::Запись || сбой.Операция == ОперацияВВ::Сброс);
                 // Once: the bytes written before the failure were put back. From then on the
-                // restore may fail too, and then the user is told the item may be half written.
+                // restore may fail too; the user is told the item may be half written exactly when
+                // its bytes are not the original ones (a first write that never landed harms nothing).
                 if (!повтор) {
                     EXPECT_TRUE(файл == исходный_) << ПерваяРазница(файл, исходный_);
                 }
                 if (файл != исходный_) {
                     EXPECT_NE(текст.find("не полностью"), std::string::npos) << текст;
-                }
-                if (!повтор) {
+                } else {
                     EXPECT_EQ(текст.find("не полностью"), std::string::npos) << текст;
                 }
             }
