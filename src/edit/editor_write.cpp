@@ -28,16 +28,27 @@ struct УчастокЗаписи {
 
 namespace {
 
-// The value of a box, or nothing when the record cannot hold it. Anything above the row's limit is
-// the limit, whatever its size, so the comparison is made before rounding could overflow.
-std::optional<std::uint32_t> ЗначениеПоля(std::string_view текст, std::int32_t максимум,
-                                          const ЧисловойФормат& формат) {
-    if (!ЭтоЧисло(текст, формат)) return std::nullopt;
-    const double число = ТекстВЧисло(текст);
+// The field a number becomes, or nothing when the record cannot hold it. Anything above the row's
+// limit is the limit, whatever its size, so the comparison is made before rounding could overflow.
+std::optional<std::uint32_t> ВПоле(double число, std::int32_t максимум) {
     if (число > максимум) return static_cast<std::uint32_t>(максимум);
     const auto целое = ОкруглитьДо32(число);
     if (!целое || *целое < 0) return std::nullopt;
     return static_cast<std::uint32_t>(*целое);
+}
+
+// The value of a box, or nothing when it is not a value the record can hold. The number written is
+// read from the start of the text, which knows no locale; the text is taken only when the locale's
+// reading of the whole of it gives that very field, so that "1,000" with a comma for groups, "(5)"
+// or "$5" are refused instead of silently written as 1 or 0, while "2,5" with a decimal comma (2.5
+// and 2, both written as 2) passes.
+std::optional<std::uint32_t> ЗначениеПоля(std::string_view текст, std::int32_t максимум,
+                                          const ЧисловойФормат& формат) {
+    const auto поФормату = ЧислоПоФормату(текст, формат);
+    if (!поФормату) return std::nullopt;
+    const auto поле = ВПоле(ТекстВЧисло(текст), максимум);
+    if (!поле || ВПоле(*поФормату, максимум) != поле) return std::nullopt;
+    return поле;
 }
 
 std::vector<std::uint8_t> Байты(std::string_view s) { return {s.begin(), s.end()}; }

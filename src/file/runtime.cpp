@@ -188,6 +188,12 @@ class Разбор {
 public:
     Разбор(std::string_view текст, const ЧисловойФормат& формат) : текст_(текст), формат_(формат) {}
 
+    // The value the text means in the user's locale; only after Число() returned true.
+    double Значение() const {
+        const double величина = ТекстВЧисло(канон_);
+        return минус_ || скобка_ == 2 ? -величина : величина;
+    }
+
     bool Число() {
         ПропуститьПробелы();
         if (Конец()) {
@@ -232,7 +238,9 @@ private:
         место_ += 2;
         const int основание = буква == 'H' ? 16 : 8;
         const std::size_t начало = место_;
+        канон_ = буква == 'H' ? "&H" : "&O";
         while (!Конец() && ЗначениеЦифры(Текущий(), основание) >= 0) {
+            канон_ += Текущий();
             ++место_;
         }
         const bool естьЦифры = место_ > начало;  // before the spaces, or "&H " would pass without a digit
@@ -248,6 +256,7 @@ private:
                 валюта_ = true;
             } else if (!знак_ && (Текущий() == '+' || Текущий() == '-')) {
                 знак_ = true;
+                минус_ = Текущий() == '-';
                 ++место_;
             } else if (до && скобка_ == 0 && Текущий() == '(') {
                 скобка_ = 1;
@@ -267,9 +276,11 @@ private:
         bool разделитель = false;
         for (;;) {
             if (ЭтоЦифра(Текущий())) {
+                канон_ += Текущий();
                 ++место_;
                 (разделитель ? дробных : целых) += 1;
             } else if (!разделитель && Принять(формат_.ДесятичныйРазделитель)) {
+                канон_ += '.';
                 разделитель = true;
             } else if (!разделитель && целых > 0) {
                 const std::size_t доГруппы = место_;
@@ -290,16 +301,21 @@ private:
             // Without digits this is no exponent; leave the letter to a currency sign such as "EUR",
             // and if it is none, the text fails as a whole ("1e").
             const std::size_t доПорядка = место_;
+            std::string порядок = "E";
             ++место_;
             if (Текущий() == '+' || Текущий() == '-') {
+                порядок += Текущий();
                 ++место_;
             }
             if (!ЭтоЦифра(Текущий())) {
                 место_ = доПорядка;
+                порядок.clear();
             }
             while (ЭтоЦифра(Текущий())) {
+                порядок += Текущий();
                 ++место_;
             }
+            канон_ += порядок;
         }
         return true;
     }
@@ -308,7 +324,9 @@ private:
     const ЧисловойФормат& формат_;
     std::size_t место_ = 0;
     bool знак_ = false;
+    bool минус_ = false;
     bool валюта_ = false;
+    std::string канон_; // the number in plain ASCII, as ТекстВЧисло reads it: digits, '.', 'E'...
     int скобка_ = 0; // 0 none, 1 opened, 2 closed
 };
 
@@ -316,6 +334,14 @@ private:
 
 bool ЭтоЧисло(std::string_view текст, const ЧисловойФормат& формат) {
     return Разбор(текст, формат).Число();
+}
+
+std::optional<double> ЧислоПоФормату(std::string_view текст, const ЧисловойФормат& формат) {
+    Разбор разбор(текст, формат);
+    if (!разбор.Число()) {
+        return std::nullopt;
+    }
+    return разбор.Значение();
 }
 
 std::optional<std::int32_t> ОкруглитьДо32(double значение) {

@@ -130,6 +130,69 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайЗначения{"Unchanged", {}, Доспех, 7}),
     [](const auto& info) { return std::string(info.param.Имя); });
 
+// A Russian locale: decimal comma, no-break space between groups, the rouble sign.
+const ЧисловойФормат ПоРусски{",", "\u00A0", "₽"};
+
+struct СлучайПрочтения {
+    const char* Имя;
+    bool Русский;
+    std::string Текст;
+    std::optional<std::uint32_t> Записано;  // nothing: refused as an invalid value
+};
+void PrintTo(const СлучайПрочтения& с, std::ostream* os) { *os << с.Имя; }
+
+class ПрочтениеЗначения : public ::testing::TestWithParam<СлучайПрочтения> {};
+
+// A box's text is written only when the locale's reading of the whole text and the reading of the
+// number at its start give the same field (after rounding and the cut to the row's limit). Otherwise
+// it is refused like "abc", with the focus in the box and the file untouched.
+TEST_P(ПрочтениеЗначения, ПишетсяТолькоПрочтенноеОдинаково) {
+    const auto& с = GetParam();
+    Игра игра(Вещи(), {}, с.Русский ? ПоРусски : ЧисловойФормат{});
+    const ТекстыПолей тексты = СПравками(игра.Показать(0), {{Доспех, с.Текст}});
+    const auto до = игра.Байты();
+
+    const Ответ ответ = игра.Редактор.Записать(тексты);
+
+    if (с.Записано) {
+        EXPECT_EQ(ответ.Итог, Исход::Готово) << (ответ.Известить ? ответ.Известить->Текст : "");
+        EXPECT_EQ(ПолеВФайле(игра.Байты(), игра.Файл.Позиции[0], Доспех), *с.Записано);
+    } else {
+        EXPECT_EQ(ответ.Итог, Исход::Отказ);
+        EXPECT_EQ(ответ.Известить, (Сообщение{Недопустимо + "Доспех", Значок::Предупреждение}));
+        EXPECT_EQ(ответ.Фокус, "tbДоспех");
+        EXPECT_EQ(игра.Байты(), до);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ПрочтениеЗначения,
+    ::testing::Values(
+        // Read otherwise by the locale than from the start: refused.
+        СлучайПрочтения{"CommaGroupsDefault", false, "1,000", std::nullopt},
+        СлучайПрочтения{"CommaGroupsTooLong", false, "1,000,000", std::nullopt},
+        СлучайПрочтения{"CommaGroupsShort", false, "1,0", std::nullopt},
+        СлучайПрочтения{"Parentheses", false, "(5)", std::nullopt},
+        СлучайПрочтения{"CurrencyBefore", false, "$5", std::nullopt},
+        СлучайПрочтения{"SignAfter", false, "5-", std::nullopt},
+        СлучайПрочтения{"RussianDecimalRoundsUp", true, "2,6", std::nullopt},
+        СлучайПрочтения{"RussianNoBreakSpaceGroups", true, "1\u00A0000", std::nullopt},
+        СлучайПрочтения{"RussianCurrencyBefore", true, "₽5", std::nullopt},
+        СлучайПрочтения{"RussianPointIsNoNumber", true, "1.5", std::nullopt},
+        // The same field both ways: written as today.
+        СлучайПрочтения{"RussianDecimalTieToEven", true, "2,5", 2},
+        СлучайПрочтения{"RussianDecimalZeros", true, "12,0", 12},
+        СлучайПрочтения{"RussianCommaThousandthsIsOne", true, "1,000", 1},
+        СлучайПрочтения{"RussianCurrencyAfter", true, "5 ₽", 5},
+        СлучайПрочтения{"CurrencyAfter", false, "5$", 5},
+        СлучайПрочтения{"PlusSign", false, "+5", 5},
+        СлучайПрочтения{"Exponent", false, "1e3", 1000},
+        СлучайПрочтения{"ExponentBothCutToLimit", false, "1e10", 9999},
+        СлучайПрочтения{"Octal", false, "&O17", 15},
+        СлучайПрочтения{"PointDecimal", false, "7.49", 7},
+        СлучайПрочтения{"SignAfterZero", false, "0-", 0}),
+    [](const auto& info) { return std::string(info.param.Имя); });
+
 struct СлучайУрона {
     const char* Имя;
     std::string Мин, Макс;
