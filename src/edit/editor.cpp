@@ -2,6 +2,7 @@
 
 #include "editor_detail.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -20,7 +21,10 @@ std::string Причина(const ОшибкаВВ& ошибка) { return При
 ОшибкаВВ ПрочестьУчасток(Просмотр& просмотр, std::int64_t позиция, std::int64_t длина, std::string& куда) {
     куда.clear();
     if (длина <= 0) return {};
-    if (позиция < 1 || позиция + длина - 1 > НаибольшаяПозиция) return ОшибкаВВ{КодЗаКонцомФайла, {}};
+    if (позиция < 1) return ОшибкаПоКоду(КодЗаКонцомФайла);
+    // Past the positions the editor can address: said so only when the file reaches that far, which
+    // the read below finds out (it knows the file's size).
+    if (позиция > НаибольшаяПозиция || длина > НаибольшаяПозиция) return ОшибкаПоКоду(EOVERFLOW);
     return просмотр.ПрочестьСтроку(static_cast<std::int32_t>(позиция), static_cast<std::int32_t>(длина), куда);
 }
 
@@ -81,8 +85,20 @@ void Редактор::Закрыть() {
 Ответ Редактор::ВыбратьПапку(const std::string& папка, const std::function<void()>& ПередИндексацией) {
     const std::string путь = папка + "/items.000";
 
+    const auto неОткрыт = [&путь](const ОшибкаВВ& ошибка) {
+        return СбойФайла(
+            Ошибка("Не удалось открыть файл\r\n" + путь + "\r\nдля чтения и записи: " + Причина(ошибка)));
+    };
+
     std::error_code код;
     const auto состояние = std::filesystem::status(путь, код);
+    // Only a file that is not there is missing; a link loop or a folder the user may not search is
+    // a file error with its own reason.
+    if (код && состояние.type() != std::filesystem::file_type::not_found) {
+        const auto условие = код.default_error_condition();
+        const bool posix = условие.category() == std::generic_category();
+        return неОткрыт({posix ? условие.value() : код.value(), код.message()});
+    }
     if (код || !std::filesystem::exists(состояние) || std::filesystem::is_directory(состояние))
         return Ответить(Исход::НетФайла,
                         Предупреждение("В каталоге\r\n" + папка + "\r\nнет необходимых файлов игры"));
@@ -95,9 +111,7 @@ void Редактор::Закрыть() {
     std::unique_ptr<ИсточникБайтов> новый = открытие_(путь, ошибка);
     std::optional<Отпечаток> отпечаток;
     if (новый && !ошибка) ошибка = новый->ВзятьОтпечаток(отпечаток);
-    if (!новый || ошибка)
-        return СбойФайла(
-            Ошибка("Не удалось открыть файл\r\n" + путь + "\r\nдля чтения и записи: " + Причина(ошибка)));
+    if (!новый || ошибка) return неОткрыт(ошибка);
 
     Ответ ответ;
     ответ.ОчиститьПоля = true;

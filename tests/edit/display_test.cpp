@@ -3,6 +3,9 @@
 
 #include "editor_test_support.h"
 
+#include "edit/editor_detail.h"
+#include "file/test_sources.h"
+
 namespace itemed::test {
 namespace {
 
@@ -148,6 +151,27 @@ TEST(Показ, БлокЗаКонцомФайла) {
     }
     EXPECT_EQ(игра.Редактор.ТекЗапись(), 1);  // where "Найти далее" put it, as with no match
     EXPECT_TRUE(игра.Редактор.Найдено());
+}
+
+// An item whose block would run past the last byte a 32-bit position names: in a file that reaches
+// that far the reason says the editor cannot address it; in a shorter one, that it lies past the end.
+TEST(Показ, БлокЗаПределомАдресов) {
+    const std::int64_t данные = НаибольшаяПозиция;  // the block's first byte is the last addressable one
+    for (const std::int64_t размер : {std::int64_t{5} << 30, данные + РазмерБлокаДанных - 1, данные + 10}) {
+        SCOPED_TRACE(размер);
+        РедкийИсточник источник(размер);
+        Просмотр просмотр(источник, детали::БуферОднойВещи);
+        std::string куда;
+        const ОшибкаВВ ошибка = детали::ПрочестьУчасток(просмотр, данные, РазмерБлокаДанных, куда);
+        const bool доходит = размер >= данные + РазмерБлокаДанных - 1;
+        EXPECT_EQ(ошибка.Код, доходит ? EOVERFLOW : КодЗаКонцомФайла);
+        EXPECT_EQ(детали::Причина(ошибка).rfind(доходит ? "данные лежат дальше позиций, которые редактор может адресовать"
+                                                        : "данные лежат за концом файла",
+                                                0),
+                  0u)
+            << детали::Причина(ошибка);
+        EXPECT_TRUE(куда.empty());
+    }
 }
 
 TEST(Показ, НомерВнеИндекса) {
