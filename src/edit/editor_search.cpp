@@ -91,15 +91,17 @@ using namespace детали;
         auto& мин = вид.Поля[СтрокаМинУрона];
         auto& макс = вид.Поля[СтрокаМаксУрона];
         мин.Доступно = макс.Доступно = true;
+        // The boxes show the damage, decoded, whatever the stored fields hold.
+        const Урон показан = РаскрытьУрон(основа, разброс);
+        мин.Текст = ЧислоВТекст(показан.Минимум);
+        макс.Текст = ЧислоВТекст(показан.Максимум);
         if (толькоЧтение[СтрокаМинУрона] || толькоЧтение[СтрокаМаксУрона] || основа == НаибольшееЗначение) {
-            // The pair is one quantity: a minimum the file cannot hold (base + 1 past 32 bits) or half
-            // of a pair kept as stored would make the other half meaningless to edit.
+            // The pair is one quantity: a minimum the editor cannot form (past 2147483647) or half of
+            // a pair kept as stored would make the other half meaningless to edit.
             мин.ТолькоЧтение = макс.ТолькоЧтение = true;
             толькоЧтение[СтрокаМинУрона] = толькоЧтение[СтрокаМаксУрона] = true;
         } else {
-            урон = РаскрытьУрон(основа, разброс);
-            мин.Текст = ЧислоВТекст(урон.Минимум);
-            макс.Текст = ЧислоВТекст(урон.Максимум);
+            урон = показан;
         }
     }
 

@@ -102,10 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайУрона{"ZeroSpread", 5, 0, "6", "5", true, false},
                       СлучайУрона{"SumBeyond32Bits", 2147483646, 2147483647, "2147483647", "4294967293", true,
                                   false},
-                      // Pairs no 32-bit signed minimum can describe: shown as stored, not editable.
-                      СлучайУрона{"LargestBase", 2147483647, 0, "2147483647", "0", true, true},
-                      СлучайУрона{"NegativeBase", 0x80000000u, 3, "2147483648", "3", true, true},
-                      СлучайУрона{"NegativeSpread", 4, 0xFFFFFFFFu, "4", "4294967295", true, true}),
+                      // Pairs no 32-bit signed minimum can describe: decoded as any other, not editable.
+                      СлучайУрона{"LargestBase", 2147483647, 0, "2147483648", "2147483647", true, true},
+                      СлучайУрона{"NegativeBase", 0x80000000u, 3, "2147483649", "2147483651", true, true},
+                      СлучайУрона{"SpreadTwoTo31", 4, 0x80000000u, "5", "2147483652", true, true},
+                      СлучайУрона{"NegativeSpread", 4, 0xFFFFFFFFu, "5", "4294967299", true, true},
+                      СлучайУрона{"AllBitsSet", 0xFFFFFFFFu, 0xFFFFFFFFu, "4294967296", "8589934590", true, true}),
     [](const auto& info) { return std::string(info.param.Имя); });
 
 TEST(Показ, ЗначениеСоСтаршимБитомТолькоДляЧтения) {
