@@ -15,16 +15,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace itemed {
 
 enum class Значок { Информация, Предупреждение, Ошибка };
 
+// A message for the user: its lines, UTF-8, without line breaks; each front end joins them with its
+// own (`Текст`).
 struct Сообщение {
-    std::string Текст;  // UTF-8; lines separated by "\r\n"
+    std::vector<std::string> Строки;
     Значок Вид = Значок::Информация;
     bool operator==(const Сообщение&) const = default;
+    std::string Текст(std::string_view разрыв) const {
+        std::string итог;
+        for (std::size_t i = 0; i < Строки.size(); ++i) {
+            if (i > 0) итог += разрыв;
+            итог += Строки[i];
+        }
+        return итог;
+    }
 };
 
 // How an action ended, for front ends that map it to an exit code.

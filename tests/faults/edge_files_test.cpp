@@ -82,12 +82,12 @@ TEST(КрайниеФайлы, SparseFileOverTwoGiBIndexesAndWritesItemsBelowThe
     ASSERT_TRUE(найдено.Вывести);
     EXPECT_EQ(ред.ТекЗапись(), 3);
     EXPECT_EQ(найдено.Вывести->Поля[7].Текст, "25");
-    EXPECT_EQ(ред.ИскатьСНачала("дальний").Известить->Текст, "Ничего не найдено");
+    EXPECT_EQ(ред.ИскатьСНачала("дальний").Известить->Текст("\n"), "Ничего не найдено");
 
     ASSERT_TRUE(ред.Показать(3).Вывести);
     ТекстыПолей т = ТекстыВида(*ред.Показать(3).Вывести);
     т.Значения[7] = "26";
-    ASSERT_EQ(ред.Записать(т).Известить->Текст, "Параметры записаны");
+    ASSERT_EQ(ред.Записать(т).Известить->Текст("\n"), "Параметры записаны");
 
     auto ждём = край.Байты;
     ЗаписатьЗначение(std::span<std::uint8_t, РазмерБлокаДанных>(ждём.data() + край.Позиции[0].Данные - 1,
@@ -121,7 +121,7 @@ TEST_P(НеТотФайл, IsRefusedWithAReasonAndThePreviousGameStaysOpen) {
     const Ответ ответ = ред.ВыбратьПапку(новая.Строка());
     EXPECT_EQ(ответ.Итог, GetParam().Итог);
     ASSERT_TRUE(ответ.Известить);
-    EXPECT_NE(ответ.Известить->Текст.find(GetParam().Причина), std::string::npos) << ответ.Известить->Текст;
+    EXPECT_NE(ответ.Известить->Текст("\n").find(GetParam().Причина), std::string::npos) << ответ.Известить->Текст("\n");
     if (GetParam().Итог == Исход::Поврежден) {
         // A damaged file closes the game, as an opening always did.
         EXPECT_FALSE(ред.ФайлОткрыт());
@@ -167,7 +167,7 @@ TEST(КрайниеФайлы, UnsearchableFolderIsAFileErrorWithTheReason) {
         Редактор ред;
         const Ответ ответ = ред.ВыбратьПапку(игра.string());
         if (ответ.Итог != Исход::ОшибкаФайла || !ответ.Известить) return 1;
-        const std::string& т = ответ.Известить->Текст;
+        const std::string& т = ответ.Известить->Текст("\n");
         return т.find("Не удалось открыть файл") == 0 && т.find("нет прав доступа") != std::string::npos ? 0 : 1;
     };
     int итог;
@@ -201,13 +201,13 @@ TEST(КрайниеФайлы, SymbolicLinkToAFileElsewhereIsEditedInItsTarget) 
     ASSERT_EQ(ред.ВыбратьПапку(игра.Строка()).Итог, Исход::Готово);
     const Ответ показ = ред.ИскатьСНачала("кольч");
     ASSERT_TRUE(показ.Вывести);
-    ASSERT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст, "Параметры записаны");
+    ASSERT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст("\n"), "Параметры записаны");
     EXPECT_TRUE(fs::is_symlink(игра.Путь() / "items.000"));
     EXPECT_NE(ПрочестьФайл(цель), исходный);
     // The written name is found, and a second write is not taken for the game's.
     const Ответ снова = ред.ИскатьСНачала("кирас");
     ASSERT_TRUE(снова.Вывести);
-    EXPECT_EQ(ред.Записать(Правка(*снова.Вывести)).Известить->Текст, "Параметры записаны");
+    EXPECT_EQ(ред.Записать(Правка(*снова.Вывести)).Известить->Текст("\n"), "Параметры записаны");
 }
 
 // A read-only bind mount of the game's folder: as root, permissions would not stop a write, the
@@ -230,7 +230,7 @@ TEST(КрайниеФайлы, ReadOnlyFileSystemIsRefusedWithTheReason) {
     EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
     ASSERT_TRUE(ответ.Известить);
     EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
-    EXPECT_NE(ответ.Известить->Текст.find(std::strerror(EROFS)), std::string::npos) << ответ.Известить->Текст;
+    EXPECT_NE(ответ.Известить->Текст("\n").find(std::strerror(EROFS)), std::string::npos) << ответ.Известить->Текст("\n");
     EXPECT_FALSE(ред.ФайлОткрыт());
     EXPECT_EQ(ПрочестьФайл(папка.Строка() + "/items.000"), исходный);
 }

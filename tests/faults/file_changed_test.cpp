@@ -108,9 +108,9 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
         // The editor's own actions never trip the check.
         EXPECT_NE(ответ.Итог, Исход::ОшибкаФайла);
         if (случай.Что == Действие::Записать) {
-            EXPECT_EQ(ответ.Известить->Текст, "Параметры записаны");
+            EXPECT_EQ(ответ.Известить->Текст("\n"), "Параметры записаны");
             EXPECT_EQ(ред.ИскатьСНачала("щит").Итог, Исход::Готово);
-            EXPECT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст, "Параметры записаны");
+            EXPECT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст("\n"), "Параметры записаны");
         }
         return;
     }
@@ -118,8 +118,8 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
     ASSERT_TRUE(ответ.Известить);
     EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
-    EXPECT_NE(ответ.Известить->Текст.find("Выберите папку с сохраненной игрой еще раз"), std::string::npos)
-        << ответ.Известить->Текст;
+    EXPECT_NE(ответ.Известить->Текст("\n").find("Выберите папку с сохраненной игрой еще раз"), std::string::npos)
+        << ответ.Известить->Текст("\n");
     EXPECT_FALSE(ответ.Вывести);
     // Nothing is written, neither at the path nor into the inode the editor had opened.
     if (случай.Как == Изменение::Удален) {
@@ -133,7 +133,7 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
 
     // The stale index is gone: a later write has nothing to write into, until the folder is chosen again.
     EXPECT_FALSE(ред.ФайлОткрыт());
-    EXPECT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст, "Сохранять нечего - Вы не выбрали папку с игрой");
+    EXPECT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст("\n"), "Сохранять нечего - Вы не выбрали папку с игрой");
     if (случай.Как == Изменение::Удален) {
         EXPECT_EQ(ред.ВыбратьПапку(папка.Строка()).Итог, Исход::НетФайла);
         EXPECT_FALSE(fs::exists(путь));
@@ -182,7 +182,7 @@ TEST(ТихаяПерезапись, SameSizeRewriteWithTheTimeRestoredIsRefused
         const Ответ ответ = ред.Записать(Правка(*показ.Вывести));
         EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
         ASSERT_TRUE(ответ.Известить);
-        EXPECT_NE(ответ.Известить->Текст.find("изменился на диске"), std::string::npos) << ответ.Известить->Текст;
+        EXPECT_NE(ответ.Известить->Текст("\n").find("изменился на диске"), std::string::npos) << ответ.Известить->Текст("\n");
         EXPECT_TRUE(ПрочестьФайл(путь) == игровой);
         EXPECT_FALSE(ред.ФайлОткрыт());
     }
