@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const std::vector<std::uint8_t> стало = ПрочестьВесьФайл(стенд.Путь);
         if (стало.size() != было.size()) Провал("the file length changed", static_cast<long long>(стало.size()));
-        const bool записано = ответ.Известить && ответ.Известить->Текст == "Параметры записаны";
+        const bool записано = ответ.Известить && ответ.Известить->Текст("\n") == "Параметры записаны";
         if (записано != (ответ.Итог == Исход::Готово))
             Провал("outcome and message disagree", static_cast<long long>(ответ.Итог));
         if (!записано) {

@@ -15,16 +15,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace itemed {
 
 enum class Значок { Информация, Предупреждение, Ошибка };
 
+// A message for the user: its lines, UTF-8, without line breaks; each front end joins them with its
+// own (`Текст`).
 struct Сообщение {
-    std::string Текст;  // UTF-8; lines separated by "\r\n"
+    std::vector<std::string> Строки;
     Значок Вид = Значок::Информация;
     bool operator==(const Сообщение&) const = default;
+    std::string Текст(std::string_view разрыв) const {
+        std::string итог;
+        for (std::size_t i = 0; i < Строки.size(); ++i) {
+            if (i > 0) итог += разрыв;
+            итог += Строки[i];
+        }
+        return итог;
+    }
 };
 
 // How an action ended, for front ends that map it to an exit code.
@@ -71,6 +82,19 @@ struct ТекстыПолей {
 
 class Просмотр;
 
+// The bytes of one item as read from the file: the marker just before `Начало`, the name field (its
+// length byte, three more bytes and the name) and the parameter block. What the display read is
+// compared with the file again right before a write.
+struct ОбразВещи {
+    std::string Метка;
+    std::string Запись;
+    std::string Блок;
+    bool operator==(const ОбразВещи&) const = default;
+};
+
+struct ПравкаВещи;
+struct УчастокЗаписи;
+
 // Opens an item file; tests replace it to inject faults.
 using ОткрытиеФайла =
     std::function<std::unique_ptr<ИсточникБайтов>(const std::string& путь, ОшибкаВВ& ошибка)>;
@@ -116,6 +140,15 @@ private:
     // False when items.000 is no longer the file that was indexed: the answer then says so and the
     // file is closed, because every position in the index may be stale.
     bool ФайлНаМесте(Ответ& ответ);
+    // False when the bytes of the item on display are no longer those it was shown with (or that the
+    // last own write left): the game rewrote the file in place. Answered and closed as above.
+    bool ВещьНаМесте(Ответ& ответ);
+    void ОтказатьИзменилсяНаДиске(Ответ& ответ);
+    // The three steps of a write: check the texts of the boxes, form the runs of bytes, write them
+    // (putting the old bytes back on a failure).
+    bool ПроверитьТексты(const ТекстыПолей& тексты, ПравкаВещи& правка, Ответ& ответ) const;
+    std::vector<УчастокЗаписи> СформироватьУчастки(const ПравкаВещи& правка, ОбразВещи& станет) const;
+    void ЗаписатьУчастки(const std::vector<УчастокЗаписи>& участки, const ОбразВещи& станет, Ответ& ответ);
     // Takes the identity of the open file after an own write. Its failure needs no report of its
     // own: the next action refuses, as for a file changed on disk.
     void ОбновитьОтпечаток();
@@ -137,6 +170,7 @@ private:
     std::array<std::uint32_t, ЧислоПараметров> значения_{};
     std::array<bool, ЧислоПараметров> толькоЧтение_{};
     Урон показанныйУрон_{};  // the damage the boxes were given, to refill an emptied damage box
+    ОбразВещи образ_;        // the bytes of the item on display, as read or as the last own write left them
 };
 
 }  // namespace itemed

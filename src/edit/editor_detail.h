@@ -9,9 +9,11 @@
 
 namespace itemed::детали {
 
-inline Сообщение Информация(std::string текст) { return {std::move(текст), Значок::Информация}; }
-inline Сообщение Предупреждение(std::string текст) { return {std::move(текст), Значок::Предупреждение}; }
-inline Сообщение Ошибка(std::string текст) { return {std::move(текст), Значок::Ошибка}; }
+inline Сообщение Информация(std::string текст) { return {{std::move(текст)}, Значок::Информация}; }
+inline Сообщение Предупреждение(std::string текст) { return {{std::move(текст)}, Значок::Предупреждение}; }
+inline Сообщение Ошибка(std::string текст) { return {{std::move(текст)}, Значок::Ошибка}; }
+inline Сообщение Предупреждение(std::vector<std::string> строки) { return {std::move(строки), Значок::Предупреждение}; }
+inline Сообщение Ошибка(std::vector<std::string> строки) { return {std::move(строки), Значок::Ошибка}; }
 
 // An answer that is only a message and how the action ended.
 inline Ответ Ответить(Исход итог, Сообщение сообщение) {
@@ -35,6 +37,9 @@ std::string Причина(const ОшибкаВВ& ошибка);
 
 // The name of the item whose record begins at `начало`: its length byte, then that many bytes.
 ОшибкаВВ ПрочестьНазвание(Просмотр& просмотр, std::int32_t начало, std::string& название);
+
+// The marker, the name field and the block of the item at `индекс` of the index.
+ОшибкаВВ ПрочестьОбраз(Просмотр& просмотр, int индекс, const ПозицияВещи& запись, ОбразВещи& образ);
 
 // A small window is enough for the few hundred bytes of one item; a search walks many names.
 inline constexpr std::size_t БуферОднойВещи = 4096;

@@ -62,13 +62,13 @@ using namespace детали;
 Ответ Редактор::Вывести(Просмотр& просмотр, int индекс, const std::string& название) {
     Ответ ответ;
     const auto& запись = записи_[static_cast<std::size_t>(индекс)];
-    std::string байты;
-    // The whole block is read before anything is shown, so a record cut short by the end of the file
-    // shows nothing rather than half an item.
-    if (auto ошибка = ПрочестьУчасток(просмотр, запись.Данные, РазмерБлокаДанных, байты))
+    ОбразВещи образ;
+    // The whole item is read before anything is shown, so a record cut short by the end of the file
+    // shows nothing rather than half an item. A write compares these bytes with the file again.
+    if (auto ошибка = ПрочестьОбраз(просмотр, индекс, запись, образ))
         return СбойФайла(ОшибкаЧтения(путьФайла_, ошибка, "Вещь не показана."));
     std::array<std::uint8_t, РазмерБлокаДанных> блок{};
-    std::copy_n(байты.begin(), блок.size(), блок.begin());
+    std::copy_n(образ.Блок.begin(), блок.size(), блок.begin());
 
     ВидВещи вид;
     вид.Название = ИзCp1251(Обрезать(название));
@@ -91,21 +91,24 @@ using namespace детали;
         auto& мин = вид.Поля[СтрокаМинУрона];
         auto& макс = вид.Поля[СтрокаМаксУрона];
         мин.Доступно = макс.Доступно = true;
+        // The boxes show the damage, decoded, whatever the stored fields hold.
+        const Урон показан = РаскрытьУрон(основа, разброс);
+        мин.Текст = ЧислоВТекст(показан.Минимум);
+        макс.Текст = ЧислоВТекст(показан.Максимум);
         if (толькоЧтение[СтрокаМинУрона] || толькоЧтение[СтрокаМаксУрона] || основа == НаибольшееЗначение) {
-            // The pair is one quantity: a minimum the file cannot hold (base + 1 past 32 bits) or half
-            // of a pair kept as stored would make the other half meaningless to edit.
+            // The pair is one quantity: a minimum the editor cannot form (past 2147483647) or half of
+            // a pair kept as stored would make the other half meaningless to edit.
             мин.ТолькоЧтение = макс.ТолькоЧтение = true;
             толькоЧтение[СтрокаМинУрона] = толькоЧтение[СтрокаМаксУрона] = true;
         } else {
-            урон = РаскрытьУрон(основа, разброс);
-            мин.Текст = ЧислоВТекст(урон.Минимум);
-            макс.Текст = ЧислоВТекст(урон.Максимум);
+            урон = показан;
         }
     }
 
     значения_ = значения;
     толькоЧтение_ = толькоЧтение;
     показанныйУрон_ = урон;
+    образ_ = std::move(образ);
     текЗапись_ = static_cast<std::int16_t>(индекс);
     найдено_ = true;
     показанная_ = static_cast<std::int16_t>(индекс);

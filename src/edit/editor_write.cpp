@@ -1,4 +1,5 @@
-// Checking the edited boxes and writing the item on display back into its record.
+// Checking the edited boxes and writing the item on display back into its record, in three steps:
+// check the texts, form the runs of bytes, write them with a way back.
 
 #include "editor.h"
 
@@ -11,25 +12,43 @@ namespace itemed {
 
 using namespace детали;
 
-namespace {
+// What the boxes ask to store, checked: the fields as the file holds them (base and spread for the
+// damage pair) and the name in the game's code page, if one was given.
+struct ПравкаВещи {
+    std::array<std::uint32_t, ЧислоПараметров> Значения{};
+    std::optional<std::string> Название;
+};
 
 // A run of bytes to write: what the file held before, to put back if a later step fails.
-struct Участок {
+struct УчастокЗаписи {
     std::int64_t Смещение = 0;  // 0-based
     std::vector<std::uint8_t> Было;
     std::vector<std::uint8_t> Станет;
 };
 
-// The value of a box, or nothing when the record cannot hold it. Anything above the row's limit is
-// the limit, whatever its size, so the comparison is made before rounding could overflow.
-std::optional<std::uint32_t> ЗначениеПоля(std::string_view текст, std::int32_t максимум,
-                                          const ЧисловойФормат& формат) {
-    if (!ЭтоЧисло(текст, формат)) return std::nullopt;
-    const double число = ТекстВЧисло(текст);
+namespace {
+
+// The field a number becomes, or nothing when the record cannot hold it. Anything above the row's
+// limit is the limit, whatever its size, so the comparison is made before rounding could overflow.
+std::optional<std::uint32_t> ВПоле(double число, std::int32_t максимум) {
     if (число > максимум) return static_cast<std::uint32_t>(максимум);
     const auto целое = ОкруглитьДо32(число);
     if (!целое || *целое < 0) return std::nullopt;
     return static_cast<std::uint32_t>(*целое);
+}
+
+// The value of a box, or nothing when it is not a value the record can hold. The number written is
+// read from the start of the text, which knows no locale; the text is taken only when the locale's
+// reading of the whole of it gives that very field, so that "1,000" with a comma for groups, "(5)"
+// or "$5" are refused instead of silently written as 1 or 0, while "2,5" with a decimal comma (2.5
+// and 2, both written as 2) passes.
+std::optional<std::uint32_t> ЗначениеПоля(std::string_view текст, std::int32_t максимум,
+                                          const ЧисловойФормат& формат) {
+    const auto поФормату = ЧислоПоФормату(текст, формат);
+    if (!поФормату) return std::nullopt;
+    const auto поле = ВПоле(ТекстВЧисло(текст), максимум);
+    if (!поле || ВПоле(*поФормату, максимум) != поле) return std::nullopt;
+    return поле;
 }
 
 std::vector<std::uint8_t> Байты(std::string_view s) { return {s.begin(), s.end()}; }
@@ -43,14 +62,28 @@ std::vector<std::uint8_t> Байты(std::string_view s) { return {s.begin(), s.
     if (!показанная_) return Отказ(Информация("Сохранять нечего - вещь не найдена"));
 
     Ответ ответ;
+    ПравкаВещи правка;
+    if (!ПроверитьТексты(тексты, правка, ответ)) return ответ;
+    if (!ФайлНаМесте(ответ)) return ответ;
+    // Everything is formed before the first byte is written, so that a failure on the way leaves the
+    // record as it was rather than half old and half new. The runs start from the bytes the display
+    // read; the file is then read once more and compared, and only then written.
+    ОбразВещи станет;
+    const std::vector<УчастокЗаписи> участки = СформироватьУчастки(правка, станет);
+    if (!ВещьНаМесте(ответ)) return ответ;
+    ЗаписатьУчастки(участки, станет, ответ);
+    return ответ;
+}
+
+bool Редактор::ПроверитьТексты(const ТекстыПолей& тексты, ПравкаВещи& правка, Ответ& ответ) const {
     const auto отказ = [&ответ](Сообщение сообщение, std::string_view поле) {
         ответ.Итог = Исход::Отказ;
         ответ.Известить = std::move(сообщение);
         ответ.Фокус = std::string(поле);
-        return ответ;
+        return false;
     };
 
-    std::array<std::uint32_t, ЧислоПараметров> новые{};
+    auto& новые = правка.Значения;
     for (std::size_t r = 0; r < Параметры.size(); ++r) {
         if (толькоЧтение_[r]) continue;
         const auto& параметр = Параметры[r];
@@ -85,11 +118,10 @@ std::vector<std::uint8_t> Байты(std::string_view s) { return {s.begin(), s.
                          поле);
     }
 
-    std::optional<std::string> название;
     if (!тексты.Название.empty()) {
         std::string неверный;
-        название = ВCp1251(тексты.Название, &неверный);
-        if (!название)
+        правка.Название = ВCp1251(тексты.Название, &неверный);
+        if (!правка.Название)
             return отказ(Предупреждение("В названии есть символ «" + неверный + "», которого нет в кодировке игры"),
                          "tbНазвание");
     }
@@ -100,48 +132,35 @@ std::vector<std::uint8_t> Байты(std::string_view s) { return {s.begin(), s.
         новые[СтрокаМинУрона] = урон.Основа;
         новые[СтрокаМаксУрона] = урон.Разброс;
     }
+    return true;
+}
 
-    if (!ФайлНаМесте(ответ)) return ответ;
-
-    // Everything is read and formed before the first byte is written, so that a failure on the way
-    // leaves the record as it was rather than half old and half new.
-    const auto ошибкаЧтения = [&](const ОшибкаВВ& ошибка) {
-        ответ.Итог = Исход::ОшибкаФайла;
-        ответ.Известить = ОшибкаЧтения(путьФайла_, ошибка, "Параметры не записаны.");
-        return ответ;
-    };
+std::vector<УчастокЗаписи> Редактор::СформироватьУчастки(const ПравкаВещи& правка, ОбразВещи& станет) const {
     const ПозицияВещи запись = записи_[static_cast<std::size_t>(*показанная_)];
-    Просмотр просмотр(*файл_, БуферОднойВещи);
-    std::vector<Участок> участки;
-    if (название) {
-        std::string длина;
-        if (auto ошибка = ПрочестьУчасток(просмотр, std::int64_t{запись.Начало} + СмещениеДлиныНазвания, 1, длина))
-            return ошибкаЧтения(ошибка);
-        // The length byte stays as it is: the name field has a fixed size, padded with spaces.
-        const std::size_t L = static_cast<std::uint8_t>(длина[0]);
-        if (L > 0) {
-            const std::int64_t позиция = std::int64_t{запись.Начало} + СмещениеНазвания;
-            std::string было;
-            if (auto ошибка = ПрочестьУчасток(просмотр, позиция, static_cast<std::int64_t>(L), было))
-                return ошибкаЧтения(ошибка);
-            название->resize(L, ' ');
-            участки.push_back({позиция - 1, Байты(было), Байты(*название)});
-        }
+    std::vector<УчастокЗаписи> участки;
+    станет = образ_;
+
+    // The length byte stays as it is: the name field has a fixed size, padded with spaces.
+    const std::size_t L = static_cast<std::uint8_t>(образ_.Запись[СмещениеДлиныНазвания]);
+    if (правка.Название && L > 0) {
+        std::string название = *правка.Название;
+        название.resize(L, ' ');
+        станет.Запись.replace(СмещениеНазвания, L, название);
+        участки.push_back({std::int64_t{запись.Начало} - 1 + СмещениеНазвания,
+                           Байты(std::string_view(образ_.Запись).substr(СмещениеНазвания)), Байты(название)});
     }
 
-    std::string прочитано;
-    if (auto ошибка = ПрочестьУчасток(просмотр, запись.Данные, РазмерБлокаДанных, прочитано))
-        return ошибкаЧтения(ошибка);
     std::array<std::uint8_t, РазмерБлокаДанных> было{};
-    std::copy_n(прочитано.begin(), было.size(), было.begin());
-    auto станет = было;
+    std::copy_n(образ_.Блок.begin(), было.size(), было.begin());
+    auto блок = было;
     std::array<bool, РазмерБлокаДанных> пишется{};
     for (std::size_t r = 0; r < Параметры.size(); ++r) {
         if (толькоЧтение_[r]) continue;
         const int смещение = Параметры[r].Смещение;
-        ЗаписатьЗначение(станет, смещение, новые[r]);
+        ЗаписатьЗначение(блок, смещение, правка.Значения[r]);
         std::fill_n(пишется.begin() + смещение, 4, true);
     }
+    станет.Блок.assign(блок.begin(), блок.end());
     // Contiguous fields go out in one write each; a field kept as stored splits its run.
     for (std::size_t i = 0; i < пишется.size();) {
         if (!пишется[i]) {
@@ -150,12 +169,31 @@ std::vector<std::uint8_t> Байты(std::string_view s) { return {s.begin(), s.
         }
         std::size_t конец = i;
         while (конец < пишется.size() && пишется[конец]) ++конец;
-        участки.push_back({std::int64_t{запись.Данные} - 1 + static_cast<std::int64_t>(i),
-                           {было.begin() + static_cast<std::ptrdiff_t>(i), было.begin() + static_cast<std::ptrdiff_t>(конец)},
-                           {станет.begin() + static_cast<std::ptrdiff_t>(i), станет.begin() + static_cast<std::ptrdiff_t>(конец)}});
+        const auto от = static_cast<std::ptrdiff_t>(i);
+        const auto до = static_cast<std::ptrdiff_t>(конец);
+        участки.push_back({std::int64_t{запись.Данные} - 1 + от,
+                           {было.begin() + от, было.begin() + до},
+                           {блок.begin() + от, блок.begin() + до}});
         i = конец;
     }
+    return участки;
+}
 
+bool Редактор::ВещьНаМесте(Ответ& ответ) {
+    // One read and one compare between this check and the first write.
+    Просмотр просмотр(*файл_, БуферОднойВещи);
+    ОбразВещи сейчас;
+    if (auto ошибка = ПрочестьОбраз(просмотр, *показанная_, записи_[static_cast<std::size_t>(*показанная_)], сейчас)) {
+        ответ.Итог = Исход::ОшибкаФайла;
+        ответ.Известить = ОшибкаЧтения(путьФайла_, ошибка, "Параметры не записаны.");
+        return false;
+    }
+    if (сейчас == образ_) return true;
+    ОтказатьИзменилсяНаДиске(ответ);
+    return false;
+}
+
+void Редактор::ЗаписатьУчастки(const std::vector<УчастокЗаписи>& участки, const ОбразВещи& станет, Ответ& ответ) {
     std::size_t записано = 0;
     ОшибкаВВ ошибка;
     for (; записано < участки.size(); ++записано) {
@@ -165,30 +203,44 @@ std::vector<std::uint8_t> Байты(std::string_view s) { return {s.begin(), s.
     const bool записиПрошли = !ошибка;
     if (!ошибка) ошибка = файл_->Сбросить();
 
-    if (ошибка) {
-        // Put back every run that may have been touched, the failing one too (a short write may have
-        // changed part of it), latest first.
-        ОшибкаВВ ошибкаВозврата;
-        for (std::size_t k = std::min(записано + 1, участки.size()); k-- > 0;) {
-            const auto& у = участки[k];
-            if (auto e = файл_->Записать(у.Смещение, у.Было); e && !ошибкаВозврата) ошибкаВозврата = e;
-        }
-        if (!ошибкаВозврата) ошибкаВозврата = файл_->Сбросить();
-        ОбновитьОтпечаток();  // what changed on disk meanwhile was our own doing
-
-        std::string текст = записиПрошли ? "Не удалось сохранить на диске файл\r\n" : "Не удалось записать файл\r\n";
-        текст += путьФайла_ + "\r\n" + Причина(ошибка) + "\r\nПараметры не записаны.";
-        if (ошибкаВозврата)
-            текст += "\r\nВернуть прежние байты вещи тоже не удалось (" + Причина(ошибкаВозврата) +
-                     "): вещь в файле может быть записана не полностью.";
-        ответ.Итог = Исход::ОшибкаФайла;
-        ответ.Известить = Ошибка(std::move(текст));
-        return ответ;
+    if (!ошибка) {
+        ОбновитьОтпечаток();
+        образ_ = станет;
+        ответ.Известить = Информация("Параметры записаны");
+        return;
     }
 
-    ОбновитьОтпечаток();
-    ответ.Известить = Информация("Параметры записаны");
-    return ответ;
+    // Put back every run that may have been touched, the failing one too (a short write may have
+    // changed part of it), latest first.
+    ОшибкаВВ ошибкаВозврата;
+    for (std::size_t k = std::min(записано + 1, участки.size()); k-- > 0;) {
+        const auto& у = участки[k];
+        if (auto e = файл_->Записать(у.Смещение, у.Было); e && !ошибкаВозврата) ошибкаВозврата = e;
+    }
+    if (!ошибкаВозврата) ошибкаВозврата = файл_->Сбросить();
+    ОбновитьОтпечаток();  // what changed on disk meanwhile was our own doing
+
+    // A failed way back need not mean damage: on a full disk the first write often never landed.
+    // The item is read back, and damage is reported only when its bytes are not the original ones.
+    bool можетБытьПовреждена = false;
+    if (ошибкаВозврата) {
+        Просмотр просмотр(*файл_, БуферОднойВещи);
+        ОбразВещи сейчас;
+        if (ПрочестьОбраз(просмотр, *показанная_, записи_[static_cast<std::size_t>(*показанная_)], сейчас)) {
+            можетБытьПовреждена = true;
+        } else if (сейчас != образ_) {
+            можетБытьПовреждена = true;
+            образ_ = std::move(сейчас);  // our own doing as well: a repeated write starts from there
+        }
+    }
+
+    std::vector<std::string> строки{записиПрошли ? "Не удалось сохранить на диске файл" : "Не удалось записать файл",
+                                    путьФайла_, Причина(ошибка), "Параметры не записаны."};
+    if (можетБытьПовреждена)
+        строки.push_back("Вернуть прежние байты вещи тоже не удалось (" + Причина(ошибкаВозврата) +
+                         "): вещь в файле может быть записана не полностью.");
+    ответ.Итог = Исход::ОшибкаФайла;
+    ответ.Известить = Ошибка(std::move(строки));
 }
 
 }  // namespace itemed

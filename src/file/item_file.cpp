@@ -50,6 +50,18 @@ std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std
         ошибка = ОшибкаПоКоду(errno);
         return nullptr;
     }
+    // Never as standard input, output or error: a program started with one of them closed would
+    // otherwise print its messages into the player's file.
+    if (fd < 3) {
+        const int выше = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        const int код = errno;
+        ::close(fd);
+        if (выше < 0) {
+            ошибка = ОшибкаПоКоду(код);
+            return nullptr;
+        }
+        fd = выше;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ошибка = ОшибкаПоКоду(errno);

@@ -79,8 +79,8 @@ struct Урон {
     std::int64_t Максимум = 0;
 };
 
-// Decodes stored base and spread (each 0..2147483647) into the damage shown; the maximum may exceed
-// 2147483647 (it is shown whole).
+// Decodes stored base and spread (any 32-bit values) into the damage shown; the sums are exact in
+// 64 bits, so a maximum past 2147483647 is shown whole.
 constexpr Урон РаскрытьУрон(std::uint32_t основа, std::uint32_t разброс) {
     if (основа == 0 && разброс == 0) return {0, 0};
     return {static_cast<std::int64_t>(основа) + 1,

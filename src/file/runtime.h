@@ -30,6 +30,11 @@ double ТекстВЧисло(std::string_view текст);
 // Empty or blank text is not numeric.
 bool ЭтоЧисло(std::string_view текст, const ЧисловойФормат& формат = {});
 
+// The value a numeric text means in the user's locale, read by the rules of ЭтоЧисло: group
+// separators skipped, the locale's decimal separator, a sign before or after, parentheses for a
+// negative, the currency sign ignored. Nothing when the text is not numeric.
+std::optional<double> ЧислоПоФормату(std::string_view текст, const ЧисловойФормат& формат = {});
+
 // Nearest 32-bit integer, ties to even (2.5 -> 2, 3.5 -> 4). Nothing when the value does not fit
 // (or is not finite): the overflow is a value, never a crash.
 std::optional<std::int32_t> ОкруглитьДо32(double значение);

@@ -3,6 +3,9 @@
 
 #include "editor_test_support.h"
 
+#include "edit/editor_detail.h"
+#include "file/test_sources.h"
+
 namespace itemed::test {
 namespace {
 
@@ -99,10 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайУрона{"ZeroSpread", 5, 0, "6", "5", true, false},
                       СлучайУрона{"SumBeyond32Bits", 2147483646, 2147483647, "2147483647", "4294967293", true,
                                   false},
-                      // Pairs no 32-bit signed minimum can describe: shown as stored, not editable.
-                      СлучайУрона{"LargestBase", 2147483647, 0, "2147483647", "0", true, true},
-                      СлучайУрона{"NegativeBase", 0x80000000u, 3, "2147483648", "3", true, true},
-                      СлучайУрона{"NegativeSpread", 4, 0xFFFFFFFFu, "4", "4294967295", true, true}),
+                      // Pairs no 32-bit signed minimum can describe: decoded as any other, not editable.
+                      СлучайУрона{"LargestBase", 2147483647, 0, "2147483648", "2147483647", true, true},
+                      СлучайУрона{"NegativeBase", 0x80000000u, 3, "2147483649", "2147483651", true, true},
+                      СлучайУрона{"SpreadTwoTo31", 4, 0x80000000u, "5", "2147483652", true, true},
+                      СлучайУрона{"NegativeSpread", 4, 0xFFFFFFFFu, "5", "4294967299", true, true},
+                      СлучайУрона{"AllBitsSet", 0xFFFFFFFFu, 0xFFFFFFFFu, "4294967296", "8589934590", true, true}),
     [](const auto& info) { return std::string(info.param.Имя); });
 
 TEST(Показ, ЗначениеСоСтаршимБитомТолькоДляЧтения) {
@@ -142,12 +147,33 @@ TEST(Показ, БлокЗаКонцомФайла) {
         EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
         ASSERT_TRUE(ответ.Известить);
         EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
-        EXPECT_NE(ответ.Известить->Текст.find(игра.Путь), std::string::npos);
+        EXPECT_NE(ответ.Известить->Текст("\n").find(игра.Путь), std::string::npos);
         EXPECT_FALSE(ответ.Вывести);
         EXPECT_EQ(игра.Редактор.ПоказаннаяВещь(), 0);
     }
     EXPECT_EQ(игра.Редактор.ТекЗапись(), 1);  // where "Найти далее" put it, as with no match
     EXPECT_TRUE(игра.Редактор.Найдено());
+}
+
+// An item whose block would run past the last byte a 32-bit position names: in a file that reaches
+// that far the reason says the editor cannot address it; in a shorter one, that it lies past the end.
+TEST(Показ, БлокЗаПределомАдресов) {
+    const std::int64_t данные = НаибольшаяПозиция;  // the block's first byte is the last addressable one
+    for (const std::int64_t размер : {std::int64_t{5} << 30, данные + РазмерБлокаДанных - 1, данные + 10}) {
+        SCOPED_TRACE(размер);
+        РедкийИсточник источник(размер);
+        Просмотр просмотр(источник, детали::БуферОднойВещи);
+        std::string куда;
+        const ОшибкаВВ ошибка = детали::ПрочестьУчасток(просмотр, данные, РазмерБлокаДанных, куда);
+        const bool доходит = размер >= данные + РазмерБлокаДанных - 1;
+        EXPECT_EQ(ошибка.Код, доходит ? EOVERFLOW : КодЗаКонцомФайла);
+        EXPECT_EQ(детали::Причина(ошибка).rfind(доходит ? "данные лежат дальше позиций, которые редактор может адресовать"
+                                                        : "данные лежат за концом файла",
+                                                0),
+                  0u)
+            << детали::Причина(ошибка);
+        EXPECT_TRUE(куда.empty());
+    }
 }
 
 TEST(Показ, НомерВнеИндекса) {
@@ -157,7 +183,7 @@ TEST(Показ, НомерВнеИндекса) {
         const Ответ ответ = игра.Редактор.Показать(индекс);
         EXPECT_EQ(ответ.Итог, Исход::Отказ);
         EXPECT_EQ(ответ.Известить,
-                  (Сообщение{"В файле нет вещи с номером " + std::to_string(индекс), Значок::Предупреждение}));
+                  (Сообщение{{"В файле нет вещи с номером " + std::to_string(индекс)}, Значок::Предупреждение}));
         EXPECT_EQ(игра.Редактор.ТекЗапись(), 1);
         EXPECT_EQ(игра.Редактор.ПоказаннаяВещь(), 1);
     }

@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,12 +82,12 @@ TEST(КрайниеФайлы, SparseFileOverTwoGiBIndexesAndWritesItemsBelowThe
     ASSERT_TRUE(найдено.Вывести);
     EXPECT_EQ(ред.ТекЗапись(), 3);
     EXPECT_EQ(найдено.Вывести->Поля[7].Текст, "25");
-    EXPECT_EQ(ред.ИскатьСНачала("дальний").Известить->Текст, "Ничего не найдено");
+    EXPECT_EQ(ред.ИскатьСНачала("дальний").Известить->Текст("\n"), "Ничего не найдено");
 
     ASSERT_TRUE(ред.Показать(3).Вывести);
     ТекстыПолей т = ТекстыВида(*ред.Показать(3).Вывести);
     т.Значения[7] = "26";
-    ASSERT_EQ(ред.Записать(т).Известить->Текст, "Параметры записаны");
+    ASSERT_EQ(ред.Записать(т).Известить->Текст("\n"), "Параметры записаны");
 
     auto ждём = край.Байты;
     ЗаписатьЗначение(std::span<std::uint8_t, РазмерБлокаДанных>(ждём.data() + край.Позиции[0].Данные - 1,
@@ -119,7 +121,7 @@ TEST_P(НеТотФайл, IsRefusedWithAReasonAndThePreviousGameStaysOpen) {
     const Ответ ответ = ред.ВыбратьПапку(новая.Строка());
     EXPECT_EQ(ответ.Итог, GetParam().Итог);
     ASSERT_TRUE(ответ.Известить);
-    EXPECT_NE(ответ.Известить->Текст.find(GetParam().Причина), std::string::npos) << ответ.Известить->Текст;
+    EXPECT_NE(ответ.Известить->Текст("\n").find(GetParam().Причина), std::string::npos) << ответ.Известить->Текст("\n");
     if (GetParam().Итог == Исход::Поврежден) {
         // A damaged file closes the game, as an opening always did.
         EXPECT_FALSE(ред.ФайлОткрыт());
@@ -142,10 +144,51 @@ INSTANTIATE_TEST_SUITE_P(
         // Opening a FIFO for reading blocks until a writer comes: it must be refused, not waited on.
         СлучайНеФайла{"fifo", [](const fs::path& п) { ASSERT_EQ(mkfifo(п.c_str(), 0644), 0); },
                       Исход::ОшибкаФайла, "FIFO"},
+        // A link that names itself: the real reason, not "no game files".
+        СлучайНеФайла{"link_loop", [](const fs::path& п) { fs::create_symlink(п, п); }, Исход::ОшибкаФайла,
+                      "слишком много символических ссылок"},
         СлучайНеФайла{"dangling_link",
                       [](const fs::path& п) { fs::create_symlink(п.parent_path() / "nowhere", п); },
                       Исход::НетФайла, "нет необходимых файлов игры"}),
     [](const auto& info) { return std::string(info.param.Имя); });
+
+// A folder the user may not search: the file is there but cannot be reached. Root searches every
+// folder, so the editor then runs in a child process that gave up its privileges.
+TEST(КрайниеФайлы, UnsearchableFolderIsAFileErrorWithTheReason) {
+    ВременнаяПапка корень;
+    const fs::path игра = корень.Путь() / "game";
+    fs::create_directory(игра);
+    ЗаписатьФайл(игра / "items.000", СобратьФайл(ТриВещи()).Байты);
+    fs::permissions(корень.Путь(), fs::perms::all);  // the child must reach "game" itself
+    fs::permissions(игра, fs::perms::owner_read | fs::perms::owner_write);
+
+    // 0: refused as a file error that names the reason; 1: another answer; 2: could not drop root.
+    const auto Проверить = [&]() -> int {
+        Редактор ред;
+        const Ответ ответ = ред.ВыбратьПапку(игра.string());
+        if (ответ.Итог != Исход::ОшибкаФайла || !ответ.Известить) return 1;
+        const std::string& т = ответ.Известить->Текст("\n");
+        return т.find("Не удалось открыть файл") == 0 && т.find("нет прав доступа") != std::string::npos ? 0 : 1;
+    };
+    int итог;
+    if (geteuid() != 0) {
+        итог = Проверить();
+    } else {
+        const pid_t дитя = fork();
+        ASSERT_GE(дитя, 0);
+        if (дитя == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            _exit(Проверить());
+        }
+        int статус = 0;
+        ASSERT_EQ(waitpid(дитя, &статус, 0), дитя);
+        ASSERT_TRUE(WIFEXITED(статус));
+        итог = WEXITSTATUS(статус);
+    }
+    fs::permissions(игра, fs::perms::owner_all);
+    if (итог == 2) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(итог, 0);
+}
 
 // A symbolic link to a file elsewhere works as the file itself; the link stays a link.
 TEST(КрайниеФайлы, SymbolicLinkToAFileElsewhereIsEditedInItsTarget) {
@@ -158,13 +201,13 @@ TEST(КрайниеФайлы, SymbolicLinkToAFileElsewhereIsEditedInItsTarget) 
     ASSERT_EQ(ред.ВыбратьПапку(игра.Строка()).Итог, Исход::Готово);
     const Ответ показ = ред.ИскатьСНачала("кольч");
     ASSERT_TRUE(показ.Вывести);
-    ASSERT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст, "Параметры записаны");
+    ASSERT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст("\n"), "Параметры записаны");
     EXPECT_TRUE(fs::is_symlink(игра.Путь() / "items.000"));
     EXPECT_NE(ПрочестьФайл(цель), исходный);
     // The written name is found, and a second write is not taken for the game's.
     const Ответ снова = ред.ИскатьСНачала("кирас");
     ASSERT_TRUE(снова.Вывести);
-    EXPECT_EQ(ред.Записать(Правка(*снова.Вывести)).Известить->Текст, "Параметры записаны");
+    EXPECT_EQ(ред.Записать(Правка(*снова.Вывести)).Известить->Текст("\n"), "Параметры записаны");
 }
 
 // A read-only bind mount of the game's folder: as root, permissions would not stop a write, the
@@ -187,7 +230,7 @@ TEST(КрайниеФайлы, ReadOnlyFileSystemIsRefusedWithTheReason) {
     EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
     ASSERT_TRUE(ответ.Известить);
     EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
-    EXPECT_NE(ответ.Известить->Текст.find(std::strerror(EROFS)), std::string::npos) << ответ.Известить->Текст;
+    EXPECT_NE(ответ.Известить->Текст("\n").find(std::strerror(EROFS)), std::string::npos) << ответ.Известить->Текст("\n");
     EXPECT_FALSE(ред.ФайлОткрыт());
     EXPECT_EQ(ПрочестьФайл(папка.Строка() + "/items.000"), исходный);
 }

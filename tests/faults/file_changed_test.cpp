@@ -108,9 +108,9 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
         // The editor's own actions never trip the check.
         EXPECT_NE(ответ.Итог, Исход::ОшибкаФайла);
         if (случай.Что == Действие::Записать) {
-            EXPECT_EQ(ответ.Известить->Текст, "Параметры записаны");
+            EXPECT_EQ(ответ.Известить->Текст("\n"), "Параметры записаны");
             EXPECT_EQ(ред.ИскатьСНачала("щит").Итог, Исход::Готово);
-            EXPECT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст, "Параметры записаны");
+            EXPECT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст("\n"), "Параметры записаны");
         }
         return;
     }
@@ -118,8 +118,8 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
     ASSERT_TRUE(ответ.Известить);
     EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
-    EXPECT_NE(ответ.Известить->Текст.find("Выберите папку с сохраненной игрой еще раз"), std::string::npos)
-        << ответ.Известить->Текст;
+    EXPECT_NE(ответ.Известить->Текст("\n").find("Выберите папку с сохраненной игрой еще раз"), std::string::npos)
+        << ответ.Известить->Текст("\n");
     EXPECT_FALSE(ответ.Вывести);
     // Nothing is written, neither at the path nor into the inode the editor had opened.
     if (случай.Как == Изменение::Удален) {
@@ -133,7 +133,7 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
 
     // The stale index is gone: a later write has nothing to write into, until the folder is chosen again.
     EXPECT_FALSE(ред.ФайлОткрыт());
-    EXPECT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст, "Сохранять нечего - Вы не выбрали папку с игрой");
+    EXPECT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст("\n"), "Сохранять нечего - Вы не выбрали папку с игрой");
     if (случай.Как == Изменение::Удален) {
         EXPECT_EQ(ред.ВыбратьПапку(папка.Строка()).Итог, Исход::НетФайла);
         EXPECT_FALSE(fs::exists(путь));
@@ -144,6 +144,47 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     }
     if (случай.Как != Изменение::Удален) {
         EXPECT_EQ(ПрочестьФайл(путь), ждём);
+    }
+}
+
+// The game rewrites the file in place between the display and the write, with the same size, and
+// the modification time ends up as it was (a file system with one-second times, or a program that
+// puts the time back): the fingerprint cannot tell, the bytes of the item on display can.
+TEST(ТихаяПерезапись, SameSizeRewriteWithTheTimeRestoredIsRefusedAndWritesNothing) {
+    for (const bool обертка : {false, true}) {
+        SCOPED_TRACE(обертка ? "wrapped" : "bare");
+        ВременнаяПапка папка;
+        const std::string путь = папка.ЗаписатьВещи(СобратьФайл(ТриВещи()).Байты);
+        Редактор ред(ЧисловойФормат{},
+                     обертка ? ОткрытиеСоСбоями(std::make_shared<ПланСбоев>()) : ОткрытиеФайла{});
+        ASSERT_EQ(ред.ВыбратьПапку(папка.Строка()).Итог, Исход::Готово);
+        const Ответ показ = ред.Показать(1);
+        ASSERT_TRUE(показ.Вывести);
+
+        auto вещи = ТриВещи();
+        вещи[1].С(0, 99);
+        const auto игровой = СобратьФайл(вещи).Байты;
+        struct stat до {};
+        ASSERT_EQ(stat(путь.c_str(), &до), 0);
+        const int fd = open(путь.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, игровой.data(), игровой.size(), 0), static_cast<ssize_t>(игровой.size()));
+        const timespec времена[2] = {до.st_atim, до.st_mtim};
+        ASSERT_EQ(futimens(fd, времена), 0);
+        close(fd);
+        struct stat после {};
+        ASSERT_EQ(stat(путь.c_str(), &после), 0);
+        ASSERT_EQ(после.st_size, до.st_size);
+        ASSERT_EQ(после.st_ino, до.st_ino);
+        ASSERT_EQ(после.st_mtim.tv_sec, до.st_mtim.tv_sec);
+        ASSERT_EQ(после.st_mtim.tv_nsec, до.st_mtim.tv_nsec);
+
+        const Ответ ответ = ред.Записать(Правка(*показ.Вывести));
+        EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
+        ASSERT_TRUE(ответ.Известить);
+        EXPECT_NE(ответ.Известить->Текст("\n").find("изменился на диске"), std::string::npos) << ответ.Известить->Текст("\n");
+        EXPECT_TRUE(ПрочестьФайл(путь) == игровой);
+        EXPECT_FALSE(ред.ФайлОткрыт());
     }
 }
 

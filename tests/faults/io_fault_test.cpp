@@ -73,7 +73,7 @@ protected:
         // What the action gives on a sound disk, and the file after the write.
         РедакторСоСбоями чистый;
         ответ_ = Выполнить(чистый);
-        ASSERT_FALSE(ответ_.Известить && ответ_.Известить->Вид == Значок::Ошибка) << ответ_.Известить->Текст;
+        ASSERT_FALSE(ответ_.Известить && ответ_.Известить->Вид == Значок::Ошибка) << ответ_.Известить->Текст("\n");
         записанный_ = ПрочестьФайл(путь_);
         if (GetParam().Что == Действие::Записать) {
             ASSERT_NE(записанный_, исходный_);
@@ -125,7 +125,7 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
         сработал = р.План->Сработало() > 0;
         р.План->Снять();
         const auto файл = ПрочестьФайл(путь_);
-        const std::string текст = ответ.Известить ? ответ.Известить->Текст : "";
+        const std::string текст = ответ.Известить ? ответ.Известить->Текст("\n") : "";
 
         // A report of a write that did not happen is the one thing that must never be seen.
         if (текст == "Параметры записаны") {
@@ -168,7 +168,7 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
         case Действие::Открыть:
             if (ошибка) {
                 EXPECT_FALSE(р.Ред.ФайлОткрыт());
-                EXPECT_EQ(р.Ред.ИскатьСНачала(Образец).Известить->Текст, "Сначала выберите папку с сохраненной игрой!");
+                EXPECT_EQ(р.Ред.ИскатьСНачала(Образец).Известить->Текст("\n"), "Сначала выберите папку с сохраненной игрой!");
             } else {
                 EXPECT_EQ(р.Ред.ЧислоЗаписей(), 3);
             }
@@ -177,7 +177,7 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
         case Действие::Показать:
             if (ошибка) {
                 EXPECT_FALSE(р.Ред.ПоказаннаяВещь());
-                EXPECT_EQ(р.Ред.Записать(ТекстыПолей{}).Известить->Текст, "Сохранять нечего - вещь не найдена");
+                EXPECT_EQ(р.Ред.Записать(ТекстыПолей{}).Известить->Текст("\n"), "Сохранять нечего - вещь не найдена");
             }
             EXPECT_TRUE(файл == исходный_) << ПерваяРазница(файл, исходный_);
             break;
@@ -186,14 +186,14 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
                 EXPECT_NE(текст.find("Параметры не записаны."), std::string::npos) << текст;
                 const bool повтор = сбой.ИДалее && (сбой.Операция == ОперацияВВ::Запись || сбой.Операция == ОперацияВВ::Сброс);
                 // Once: the bytes written before the failure were put back. From then on the
-                // restore may fail too, and then the user is told the item may be half written.
+                // restore may fail too; the user is told the item may be half written exactly when
+                // its bytes are not the original ones (a first write that never landed harms nothing).
                 if (!повтор) {
                     EXPECT_TRUE(файл == исходный_) << ПерваяРазница(файл, исходный_);
                 }
                 if (файл != исходный_) {
                     EXPECT_NE(текст.find("не полностью"), std::string::npos) << текст;
-                }
-                if (!повтор) {
+                } else {
                     EXPECT_EQ(текст.find("не полностью"), std::string::npos) << текст;
                 }
             }
@@ -204,7 +204,7 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
         if (случай.Что == Действие::Записать && ошибка && р.Ред.ФайлОткрыт()) {
             const Ответ показ = р.Ред.Показать(1);
             ASSERT_TRUE(показ.Вывести);
-            EXPECT_EQ(р.Ред.Записать(Правка(*показ.Вывести)).Известить->Текст, "Параметры записаны");
+            EXPECT_EQ(р.Ред.Записать(Правка(*показ.Вывести)).Известить->Текст("\n"), "Параметры записаны");
             EXPECT_TRUE(ПрочестьФайл(путь_) == записанный_);
         }
         if (случай.Что == Действие::Искать && ошибка) {
@@ -237,7 +237,7 @@ TEST(СбоиОткрытия, AFileThatCannotBeOpenedKeepsThePreviousGame) {
     EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
     ASSERT_TRUE(ответ.Известить);
     EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
-    EXPECT_NE(ответ.Известить->Текст.find(std::strerror(EACCES)), std::string::npos);
+    EXPECT_NE(ответ.Известить->Текст("\n").find(std::strerror(EACCES)), std::string::npos);
     EXPECT_FALSE(ответ.ОчиститьПоля);
     EXPECT_TRUE(ред.ФайлОткрыт());
     EXPECT_EQ(ред.ПутьФайла(), прежняя.Строка() + "/items.000");

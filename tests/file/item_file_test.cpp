@@ -177,6 +177,44 @@ TEST(ФайлВещей, ПамятьБезОтпечатка) {
     EXPECT_FALSE(отпечаток.has_value());
 }
 
+// A program started with standard streams closed: the item file must not take their descriptors,
+// or every message printed afterwards would land in it.
+TEST(ФайлВещей, НеЗанимаетСтандартныеПотоки) {
+    const std::vector<std::vector<int>> закрыть = {{0}, {1}, {2}, {0, 1, 2}};
+    for (const auto& потоки : закрыть) {
+        ВременнаяПапка папка;
+        const std::string путь = папка.ЗаписатьВещи(Байты("__G521 abcdef"));
+        int сохранены[3] = {-1, -1, -1};
+        for (int п : потоки) {
+            сохранены[п] = ::fcntl(п, F_DUPFD_CLOEXEC, 10);
+            ASSERT_GE(сохранены[п], 0);
+            ::close(п);
+        }
+        int открыт = -1;  // which of the closed descriptors the file took, if any
+        {
+            ОшибкаВВ ошибка;
+            auto файл = ФайлВещей::Открыть(путь, ошибка);
+            for (int п : потоки)
+                if (::fcntl(п, F_GETFD) >= 0) открыт = п;
+            // Whatever is printed to a closed stream goes nowhere, and the file keeps its bytes.
+            for (int п : потоки) {
+                const ssize_t n = ::write(п, "XX", 2);
+                (void)n;
+            }
+            if (файл) {
+                EXPECT_FALSE(файл->Записать(0, Байты("_")));
+            }
+        }
+        for (int п : потоки) {
+            ::dup2(сохранены[п], п);
+            ::close(сохранены[п]);
+        }
+        EXPECT_EQ(открыт, -1) << "the file took descriptor " << открыт;
+        const auto наДиске = ПрочестьВесьФайл(путь);
+        EXPECT_EQ(std::string(наДиске.begin(), наДиске.end()), "__G521 abcdef") << потоки.size();
+    }
+}
+
 TEST(ФайлВещей, ФайлБольше2ГиБ) {
     // Sparse: the 3 GiB cost no disk.
     ВременнаяПапка папка;
