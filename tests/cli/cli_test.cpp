@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -134,6 +135,14 @@ const std::string СтрокаЛука =
 const std::string СтрокаПосоха =
     "4\t525\tПосох\t3\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n";
 
+// A readable ASCII name for a case of a table: its description with spaces as underscores.
+template <class Случай>
+std::string ИмяСлучая(const ::testing::TestParamInfo<Случай>& info) {
+    std::string имя;
+    for (const char c : std::string(info.param.Описание)) имя += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return имя;
+}
+
 // ---- Commands that only read -------------------------------------------------------------------
 
 struct СлучайЧтения {
@@ -176,9 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
             "find ignores case", {"find", "{DIR}", "МЕЧ"}, 0, Заголовок + СтрокаМеча + СтрокаКинжала, ""},
         СлучайЧтения{"find trims the pattern", {"find", "{DIR}", "  щит "}, 0, Заголовок + СтрокаЩита, ""},
         СлучайЧтения{"find matches the last item", {"find", "{DIR}", "быстр"}, 0, Заголовок + СтрокаЛука, ""},
-        СлучайЧтения{"find nothing", {"find", "{DIR}", "топор"}, 0, Заголовок, "Ничего не найдено\n"},
+        СлучайЧтения{"find nothing", {"find", "{DIR}", "топор"}, 1, Заголовок, "Ничего не найдено\n"},
         СлучайЧтения{"find blank pattern", {"find", "{DIR}", "   "}, 0, Заголовок, ""}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    ИмяСлучая<СлучайЧтения>);
 
 TEST(Cli, JsonHoldsPositionsNumbersAndUtf8Keys) {
     Игра игра;
@@ -236,7 +245,7 @@ TEST(Cli, StoredValuesTheEditorCannotFormAreListedReadOnlyAndKept) {
     EXPECT_EQ(j.at("readonly"), nlohmann::json::array({"Жизнь"}));
 
     const Итог отказ = игра.Выполнить({"set", "{DIR}", "0", "Жизнь=5"});
-    EXPECT_EQ(отказ.Код, 1);
+    EXPECT_EQ(отказ.Код, 5);
     EXPECT_NE(отказ.Сообщения.find("Жизнь"), std::string::npos);
     EXPECT_EQ(ПрочестьВесьФайл(игра.путь), игра.файл.Байты);
 
@@ -309,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--name", "", "Слух=2"},
                      4,
                      [](ВещьДляФайла& в) { в.С(Р("Слух"), 2); }}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    ИмяСлучая<СлучайЗаписи>);
 
 // ---- Refusals and errors: exit code, message, and the file untouched --------------------------
 
@@ -343,22 +352,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         СлучайОтказа{"invalid value",
                      {"set", "{DIR}", "1", "Доспех=12a"},
-                     1,
+                     5,
                      "Введено недопустимое значение в окнеДоспех"},
         СлучайОтказа{
-            "lone minus", {"set", "{DIR}", "1", "Слух=-"}, 1, "Введено недопустимое значение в окнеК слуху"},
-        СлучайОтказа{"first invalid box named", {"set", "{DIR}", "1", "Яды=x", "Жизнь= "}, 1, "окнеК жизни"},
+            "lone minus", {"set", "{DIR}", "1", "Слух=-"}, 5, "Введено недопустимое значение в окнеК слуху"},
+        СлучайОтказа{"first invalid box named", {"set", "{DIR}", "1", "Яды=x", "Жизнь= "}, 5, "окнеК жизни"},
         СлучайОтказа{"min above max",
                      {"set", "{DIR}", "0", "МинУрон=12", "МаксУрон=5"},
-                     1,
+                     5,
                      "Минимальный урон не может быть больше максимального!"},
-        СлучайОтказа{"negative", {"set", "{DIR}", "1", "Доспех=-5"}, 1, "Доспех"},
-        СлучайОтказа{"disabled box", {"set", "{DIR}", "0", "Доспех=5"}, 1, "Доспех"},
-        СлучайОтказа{"name outside the code page", {"set", "{DIR}", "4", "--name", "Пос😀х"}, 1, "«😀»"},
-        СлучайОтказа{"name longer than its field", {"set", "{DIR}", "1", "--name", "Щитище"}, 1, "3"},
-        СлучайОтказа{"index past the last item", {"set", "{DIR}", "5", "Доспех=1"}, 1, "5"},
-        СлучайОтказа{"index beyond 16 bits", {"show", "{DIR}", "70000"}, 1, "70000"},
-        СлучайОтказа{"negative index", {"show", "{DIR}", "-1"}, 1, "-1"},
+        СлучайОтказа{"negative", {"set", "{DIR}", "1", "Доспех=-5"}, 5, "Доспех"},
+        СлучайОтказа{"disabled box", {"set", "{DIR}", "0", "Доспех=5"}, 5, "Доспех"},
+        СлучайОтказа{"name outside the code page", {"set", "{DIR}", "4", "--name", "Пос😀х"}, 5, "«😀»"},
+        СлучайОтказа{"name longer than its field", {"set", "{DIR}", "1", "--name", "Щитище"}, 5, "3"},
+        СлучайОтказа{"index past the last item", {"set", "{DIR}", "5", "Доспех=1"}, 2, "нет вещи с индексом 5"},
+        СлучайОтказа{"index beyond 16 bits", {"show", "{DIR}", "70000"}, 2, "70000"},
+        СлучайОтказа{"negative index", {"show", "{DIR}", "-1"}, 2, "-1"},
         СлучайОтказа{"index not a number", {"show", "{DIR}", "1x"}, 2, "1x"},
         СлучайОтказа{"unknown field", {"set", "{DIR}", "1", "Броня=5"}, 2, "Доспех МаксУрон МинУрон КолГемм"},
         СлучайОтказа{"field without value", {"set", "{DIR}", "1", "Доспех"}, 2, "Доспех"},
@@ -372,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОтказа{
             "missing folder on index", {"index", "/nonexistent/itemed"}, 2, "нет необходимых файлов игры"},
         СлучайОтказа{"help", {"set", "--help"}, 0, ""}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    ИмяСлучая<СлучайОтказа>);
 
 TEST(Cli, HelpGoesToStdout) {
     Игра игра;
