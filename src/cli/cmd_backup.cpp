@@ -7,7 +7,7 @@
 namespace itemed::cli {
 
 // DIR/items.000 for DIR, or a usage error (exit 2) when there is no such file, as for the editor.
-std::optional<std::filesystem::path> ФайлИгры(const std::string& папка, Писатель& сообщения) {
+std::optional<std::filesystem::path> ФайлИгры(const std::string &папка, Писатель &сообщения) {
     const std::filesystem::path игра = ПапкаИгры(папка);
     const auto файл = игра / "items.000";
     std::error_code код;
@@ -19,9 +19,10 @@ std::optional<std::filesystem::path> ФайлИгры(const std::string& пап�
     return файл;
 }
 
-int СделатьКопию(const std::string& папка, Среда& среда, bool вывестиПуть) {
+int СделатьКопию(const std::string &папка, Среда &среда, bool вывестиПуть) {
     const auto файл = ФайлИгры(папка, среда.Сообщения);
-    if (!файл) return КодИспользование;
+    if (!файл)
+        return КодИспользование;
     std::string ошибка;
     const auto хранилище = ХранилищеКопий::Для(файл->parent_path(), ошибка);
     const ИтогКопирования итог = хранилище ? хранилище->Сделать(*файл) : ИтогКопирования{{}, false, ошибка};
@@ -32,8 +33,10 @@ int СделатьКопию(const std::string& папка, Среда& сред
     if (итог.Новая)
         Сообщить(среда.Сообщения, "Резервная копия сделана: " + итог.Копия->Путь.string());
     else
-        Сообщить(среда.Сообщения, "Файл совпадает с последней резервной копией: " + итог.Копия->Путь.string());
-    if (вывестиПуть) среда.Вывод.Записать(итог.Копия->Путь.string() + "\n");
+        Сообщить(среда.Сообщения,
+                 "Файл совпадает с последней резервной копией: " + итог.Копия->Путь.string());
+    if (вывестиПуть)
+        среда.Вывод.Записать(итог.Копия->Путь.string() + "\n");
     return КодГотово;
 }
 
@@ -41,13 +44,14 @@ namespace {
 
 class Backup final : public Команда {
 public:
-    CLI::App* Описать(CLI::App& приложение) override {
-        auto* команда = приложение.add_subcommand(
-            "backup", "Сделать резервную копию items.000 (в $XDG_STATE_HOME/itemed/backups) и вывести ее путь");
+    CLI::App *Описать(CLI::App &приложение) override {
+        auto *команда = приложение.add_subcommand(
+            "backup",
+            "Сделать резервную копию items.000 (в $XDG_STATE_HOME/itemed/backups) и вывести ее путь");
         ДобавитьПапку(*команда, папка_);
         return команда;
     }
-    int Выполнить(Среда& среда) override { return КодПослеВывода(СделатьКопию(папка_, среда, true), среда); }
+    int Выполнить(Среда &среда) override { return КодПослеВывода(СделатьКопию(папка_, среда, true), среда); }
 
 private:
     std::string папка_;

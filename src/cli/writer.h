@@ -47,12 +47,12 @@ private:
 // A C++ stream, for running commands in-process in tests.
 class ПисательПотока final : public Писатель {
 public:
-    explicit ПисательПотока(std::ostream& поток) : поток_(поток) {}
+    explicit ПисательПотока(std::ostream &поток) : поток_(поток) {}
     ~ПисательПотока() override { Сбросить(); }
 
 private:
     int ЗаписатьВсё(std::string_view текст) override;
-    std::ostream& поток_;
+    std::ostream &поток_;
 };
 
 } // namespace itemed::cli

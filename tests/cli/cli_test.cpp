@@ -21,21 +21,21 @@
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+extern char **environ;
 
 namespace itemed::test {
 namespace {
 
-std::string Cp1251(const std::string& utf8) {
+std::string Cp1251(const std::string &utf8) {
     return ВCp1251(utf8).value();
 }
 
@@ -70,35 +70,41 @@ struct Итог {
     std::string Сообщения;
 };
 
-std::string ПрочестьТекст(const std::filesystem::path& путь) {
+std::string ПрочестьТекст(const std::filesystem::path &путь) {
     std::ifstream f(путь, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 // Runs the built program with stdout and stderr sent to files (no pipe can fill up and block it).
 // `закрыть` (0, 1 or 2) starts it with that descriptor closed.
-Итог Запустить(const std::vector<std::string>& аргументы, const std::filesystem::path& куда, int закрыть = -1) {
+Итог Запустить(const std::vector<std::string> &аргументы, const std::filesystem::path &куда,
+               int закрыть = -1) {
     const auto путьВывода = куда / "stdout.txt";
     const auto путьСообщений = куда / "stderr.txt";
     std::filesystem::remove(путьВывода);
     std::filesystem::remove(путьСообщений);
     std::vector<std::string> всё{ITEMED_CLI_PATH};
     всё.insert(всё.end(), аргументы.begin(), аргументы.end());
-    std::vector<char*> argv;
-    for (auto& а : всё) argv.push_back(а.data());
+    std::vector<char *> argv;
+    for (auto &а : всё)
+        argv.push_back(а.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t действия;
     posix_spawn_file_actions_init(&действия);
     if (закрыть != 1)
-        posix_spawn_file_actions_addopen(&действия, 1, путьВывода.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&действия, 1, путьВывода.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
     if (закрыть != 2)
-        posix_spawn_file_actions_addopen(&действия, 2, путьСообщений.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (закрыть >= 0) posix_spawn_file_actions_addclose(&действия, закрыть);
+        posix_spawn_file_actions_addopen(&действия, 2, путьСообщений.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    if (закрыть >= 0)
+        posix_spawn_file_actions_addclose(&действия, закрыть);
     pid_t pid = 0;
     const int ошибка = posix_spawn(&pid, ITEMED_CLI_PATH, &действия, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&действия);
-    if (ошибка != 0) throw std::runtime_error("posix_spawn failed");
+    if (ошибка != 0)
+        throw std::runtime_error("posix_spawn failed");
     int статус = 0;
     while (waitpid(pid, &статус, 0) < 0) {
     }
@@ -110,10 +116,11 @@ std::string ПрочестьТекст(const std::filesystem::path& путь) {
 }
 
 // {DIR} stands for `папка`.
-Итог ЗапуститьВ(const ВременнаяПапка& папка, std::vector<std::string> аргументы,
-                const ВременнаяПапка& выводы, int закрыть = -1) {
-    for (auto& а : аргументы)
-        if (а.starts_with("{DIR}")) а = папка.Строка() + а.substr(5);
+Итог ЗапуститьВ(const ВременнаяПапка &папка, std::vector<std::string> аргументы, const ВременнаяПапка &выводы,
+                int закрыть = -1) {
+    for (auto &а : аргументы)
+        if (а.starts_with("{DIR}"))
+            а = папка.Строка() + а.substr(5);
     return Запустить(аргументы, выводы.Путь(), закрыть);
 }
 
@@ -124,10 +131,10 @@ struct Игра {
     СобранныйФайл файл;
     std::string путь;
 
-    explicit Игра(const std::vector<ВещьДляФайла>& вещи = Вещи()) : файл(СобратьФайл(вещи)) {
+    explicit Игра(const std::vector<ВещьДляФайла> &вещи = Вещи()) : файл(СобратьФайл(вещи)) {
         путь = папка.ЗаписатьВещи(файл.Байты);
     }
-    Итог Выполнить(const std::vector<std::string>& аргументы, int закрыть = -1) const {
+    Итог Выполнить(const std::vector<std::string> &аргументы, int закрыть = -1) const {
         return ЗапуститьВ(папка, аргументы, выводы, закрыть);
     }
     std::vector<std::uint8_t> Байты() const { return ПрочестьВесьФайл(путь); }
@@ -149,31 +156,31 @@ const std::string СтрокаПосоха =
     "4\t525\tПосох\t3\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n";
 
 // A readable ASCII name for a case of a table: its description with spaces as underscores.
-template <class Случай>
-std::string ИмяСлучая(const ::testing::TestParamInfo<Случай>& info) {
+template <class Случай> std::string ИмяСлучая(const ::testing::TestParamInfo<Случай> &info) {
     std::string имя;
-    for (const char c : std::string(info.param.Описание)) имя += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    for (const char c : std::string(info.param.Описание))
+        имя += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return имя;
 }
 
 // ---- Commands that only read -------------------------------------------------------------------
 
 struct СлучайЧтения {
-    const char* Описание;
+    const char *Описание;
     std::vector<std::string> Аргументы;
     int Код;
     std::string Вывод;     // exact
     std::string Сообщения; // exact
 };
 
-void PrintTo(const СлучайЧтения& с, std::ostream* поток) {
+void PrintTo(const СлучайЧтения &с, std::ostream *поток) {
     *поток << с.Описание;
 }
 
 class Чтение : public ::testing::TestWithParam<СлучайЧтения> {};
 
 TEST_P(Чтение, PrintsDataOnStdoutAndMessagesOnStderr) {
-    const auto& с = GetParam();
+    const auto &с = GetParam();
     Игра игра;
     const Итог итог = игра.Выполнить(с.Аргументы);
     EXPECT_EQ(итог.Код, с.Код);
@@ -210,13 +217,13 @@ TEST(Cli, JsonHoldsPositionsNumbersAndUtf8Keys) {
     ASSERT_TRUE(j.is_array());
     ASSERT_EQ(j.size(), 5u);
     for (std::size_t i = 0; i < j.size(); ++i) {
-        const auto& в = j[i];
+        const auto &в = j[i];
         EXPECT_EQ(в.at("index"), i);
         EXPECT_EQ(в.at("number"), 521 + i);
         EXPECT_EQ(в.at("start"), игра.файл.Позиции[i].Начало);
         EXPECT_EQ(в.at("data"), игра.файл.Позиции[i].Данные);
         ASSERT_EQ(в.at("values").size(), 24u);
-        for (const auto& [ключ, значение] : в.at("values").items()) {
+        for (const auto &[ключ, значение] : в.at("values").items()) {
             EXPECT_TRUE(cli::СтрокаПоля(ключ).has_value()) << ключ;
             EXPECT_TRUE(значение.is_number_integer()) << ключ;
         }
@@ -271,20 +278,20 @@ TEST(Cli, StoredValuesTheEditorCannotFormAreListedReadOnlyAndKept) {
 // ---- set: what lands on disk ------------------------------------------------------------------
 
 struct СлучайЗаписи {
-    const char* Описание;
+    const char *Описание;
     std::vector<std::string> Аргументы;
-    int Индекс;                                  // the item expected to change
-    std::function<void(ВещьДляФайла&)> Изменить; // how its stored fields change
+    int Индекс;                                   // the item expected to change
+    std::function<void(ВещьДляФайла &)> Изменить; // how its stored fields change
 };
 
-void PrintTo(const СлучайЗаписи& с, std::ostream* поток) {
+void PrintTo(const СлучайЗаписи &с, std::ostream *поток) {
     *поток << с.Описание;
 }
 
 class Запись : public ::testing::TestWithParam<СлучайЗаписи> {};
 
 TEST_P(Запись, WritesExactlyTheEditedItem) {
-    const auto& с = GetParam();
+    const auto &с = GetParam();
     Игра игра;
     std::vector<std::string> аргументы{"set", "{DIR}", std::to_string(с.Индекс)};
     аргументы.insert(аргументы.end(), с.Аргументы.begin(), с.Аргументы.end());
@@ -300,56 +307,56 @@ TEST_P(Запись, WritesExactlyTheEditedItem) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, Запись,
     ::testing::Values(
-        СлучайЗаписи{"nothing edited", {}, 1, [](ВещьДляФайла&) {}},
-        СлучайЗаписи{"armour", {"Доспех=9"}, 1, [](ВещьДляФайла& в) { в.С(Р("Доспех"), 9); }},
-        СлучайЗаписи{"emptied box is refilled", {"Доспех="}, 1, [](ВещьДляФайла&) {}},
+        СлучайЗаписи{"nothing edited", {}, 1, [](ВещьДляФайла &) {}},
+        СлучайЗаписи{"armour", {"Доспех=9"}, 1, [](ВещьДляФайла &в) { в.С(Р("Доспех"), 9); }},
+        СлучайЗаписи{"emptied box is refilled", {"Доспех="}, 1, [](ВещьДляФайла &) {}},
         СлучайЗаписи{
-            "damage encoded", {"МинУрон=7", "МаксУрон=7"}, 0, [](ВещьДляФайла& в) { в.СУроном(7, 7); }},
+            "damage encoded", {"МинУрон=7", "МаксУрон=7"}, 0, [](ВещьДляФайла &в) { в.СУроном(7, 7); }},
         СлучайЗаписи{"cut to the limit",
                      {"КолГемм=9", "ТребСила=300"},
                      0,
-                     [](ВещьДляФайла& в) { в.С(Р("КолГемм"), 5).С(Р("ТребСила"), 255); }},
-        СлучайЗаписи{"hexadecimal", {"Обзор=&H10"}, 1, [](ВещьДляФайла& в) { в.С(Р("Обзор"), 16); }},
+                     [](ВещьДляФайла &в) { в.С(Р("КолГемм"), 5).С(Р("ТребСила"), 255); }},
+        СлучайЗаписи{"hexadecimal", {"Обзор=&H10"}, 1, [](ВещьДляФайла &в) { в.С(Р("Обзор"), 16); }},
         СлучайЗаписи{"shorter name padded",
                      {"--name", "Меч"},
                      0,
-                     [](ВещьДляФайла& в) { в.Название = Cp1251("Меч      "); }},
+                     [](ВещьДляФайла &в) { в.Название = Cp1251("Меч      "); }},
         СлучайЗаписи{"name fills the padding",
                      {"--name", "меч тьмы!!", "Атака=3"},
                      2,
-                     [](ВещьДляФайла& в) {
+                     [](ВещьДляФайла &в) {
                          в.Название = Cp1251("меч тьмы!!");
                          в.С(Р("Атака"), 3);
                      }},
         СлучайЗаписи{
-            "shown name written back", {}, 4, [](ВещьДляФайла& в) { в.Название = Cp1251("Посох "); }},
+            "shown name written back", {}, 4, [](ВещьДляФайла &в) { в.Название = Cp1251("Посох "); }},
         СлучайЗаписи{"empty name box leaves the name",
                      {"--name=", "Слух=2"},
                      4,
-                     [](ВещьДляФайла& в) { в.С(Р("Слух"), 2); }},
+                     [](ВещьДляФайла &в) { в.С(Р("Слух"), 2); }},
         СлучайЗаписи{"empty name box, spelt apart",
                      {"--name", "", "Слух=2"},
                      4,
-                     [](ВещьДляФайла& в) { в.С(Р("Слух"), 2); }}),
+                     [](ВещьДляФайла &в) { в.С(Р("Слух"), 2); }}),
     ИмяСлучая<СлучайЗаписи>);
 
 // ---- Refusals and errors: exit code, message, and the file untouched --------------------------
 
 struct СлучайОтказа {
-    const char* Описание;
+    const char *Описание;
     std::vector<std::string> Аргументы;
     int Код;
     std::string ЧастьСообщения; // must occur on stderr
 };
 
-void PrintTo(const СлучайОтказа& с, std::ostream* поток) {
+void PrintTo(const СлучайОтказа &с, std::ostream *поток) {
     *поток << с.Описание;
 }
 
 class Отказ : public ::testing::TestWithParam<СлучайОтказа> {};
 
 TEST_P(Отказ, ExitsWithItsCodeAndLeavesTheFileAlone) {
-    const auto& с = GetParam();
+    const auto &с = GetParam();
     Игра игра;
     const Итог итог = игра.Выполнить(с.Аргументы);
     EXPECT_EQ(итог.Код, с.Код) << итог.Сообщения;
@@ -378,20 +385,24 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОтказа{"disabled box", {"set", "{DIR}", "0", "Доспех=5"}, 5, "Доспех"},
         СлучайОтказа{"name outside the code page", {"set", "{DIR}", "4", "--name", "Пос😀х"}, 5, "«😀»"},
         СлучайОтказа{"name longer than its field", {"set", "{DIR}", "1", "--name", "Щитище"}, 5, "3"},
-        СлучайОтказа{"index past the last item", {"set", "{DIR}", "5", "Доспех=1"}, 2, "нет вещи с индексом 5"},
+        СлучайОтказа{
+            "index past the last item", {"set", "{DIR}", "5", "Доспех=1"}, 2, "нет вещи с индексом 5"},
         СлучайОтказа{"index beyond 16 bits", {"show", "{DIR}", "70000"}, 2, "70000"},
         СлучайОтказа{"negative index", {"show", "{DIR}", "-1"}, 2, "-1"},
         СлучайОтказа{"index not a number", {"show", "{DIR}", "1x"}, 2, "1x"},
         СлучайОтказа{"unknown field", {"set", "{DIR}", "1", "Броня=5"}, 2, "Доспех МаксУрон МинУрон КолГемм"},
         СлучайОтказа{"field without value", {"set", "{DIR}", "1", "Доспех"}, 2, "Доспех"},
-        СлучайОтказа{"field without equals sign", {"set", "{DIR}", "1", "Доспех9"}, 2, "ожидается ПОЛЕ=ЗНАЧЕНИЕ"},
+        СлучайОтказа{
+            "field without equals sign", {"set", "{DIR}", "1", "Доспех9"}, 2, "ожидается ПОЛЕ=ЗНАЧЕНИЕ"},
         СлучайОтказа{"field in another encoding", {"set", "{DIR}", "1", Cp1251("Доспех") + "=5"}, 2, "UTF-8"},
         СлучайОтказа{"name in another encoding", {"set", "{DIR}", "1", "--name", Cp1251("Щит")}, 2, "UTF-8"},
-        СлучайОтказа{"pattern in another encoding", {"find", "{DIR}", Cp1251("меч")}, 2, "не в кодировке UTF-8"},
+        СлучайОтказа{
+            "pattern in another encoding", {"find", "{DIR}", Cp1251("меч")}, 2, "не в кодировке UTF-8"},
         СлучайОтказа{"overlong slash", {"set", "{DIR}", "1", "--name", "\xc0\xaf"}, 2, "\\xC0\\xAF"},
         СлучайОтказа{"surrogate", {"show", "{DIR}\xed\xa0\x80", "0"}, 2, "UTF-8"},
         СлучайОтказа{"unknown command named", {"erase", "{DIR}"}, 2, "Неизвестная команда: erase"},
-        СлучайОтказа{"missing argument in Russian", {"show", "{DIR}"}, 2, "Не указан обязательный аргумент INDEX"},
+        СлучайОтказа{
+            "missing argument in Russian", {"show", "{DIR}"}, 2, "Не указан обязательный аргумент INDEX"},
         СлучайОтказа{"missing value in Russian", {"set", "{DIR}", "1", "--name"}, 2, "не хватает значения"},
         СлучайОтказа{"no command in Russian", {}, 2, "Не указана команда"},
         СлучайОтказа{"extra argument in Russian", {"index", "{DIR}", "x"}, 2, "лишние аргументы: x"},
@@ -409,20 +420,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Cli, HelpIsInRussianThroughout) {
     Игра игра;
-    for (const std::vector<std::string>& а : {std::vector<std::string>{"--help"}, {"--help-all"}, {"set", "--help"},
-                                              {"restore", "--help"}}) {
+    for (const std::vector<std::string> &а :
+         {std::vector<std::string>{"--help"}, {"--help-all"}, {"set", "--help"}, {"restore", "--help"}}) {
         const Итог итог = игра.Выполнить(а);
         EXPECT_EQ(итог.Код, 0);
-        for (const char* английское : {"Usage", "Options", "OPTIONS", "Positionals", "SUBCOMMAND", "REQUIRED", "TEXT",
-                                       "Print this help"})
-            EXPECT_EQ(итог.Вывод.find(английское), std::string::npos) << а[0] << ": " << английское << "\n" << итог.Вывод;
+        for (const char *английское : {"Usage", "Options", "OPTIONS", "Positionals", "SUBCOMMAND", "REQUIRED",
+                                       "TEXT", "Print this help"})
+            EXPECT_EQ(итог.Вывод.find(английское), std::string::npos) << а[0] << ": " << английское << "\n"
+                                                                      << итог.Вывод;
         EXPECT_NE(итог.Вывод.find("Запуск: itemed-cli"), std::string::npos) << итог.Вывод;
     }
 }
 
 TEST(Cli, HelpGoesToStdout) {
     Игра игра;
-    for (const char* команда : {"index", "find", "show", "dump", "set"}) {
+    for (const char *команда : {"index", "find", "show", "dump", "set"}) {
         const Итог итог = игра.Выполнить({команда, "--help"});
         EXPECT_EQ(итог.Код, 0) << команда;
         EXPECT_NE(итог.Вывод.find("DIR"), std::string::npos) << команда;
@@ -439,7 +451,7 @@ TEST(Cli, DamagedFileExits3OnEveryCommand) {
                                                         {"show", "{DIR}", "0"},
                                                         {"find", "{DIR}", "a"},
                                                         {"set", "{DIR}", "0"}};
-    for (const auto& а : команды) {
+    for (const auto &а : команды) {
         const Итог итог = ЗапуститьВ(папка, а, выводы);
         EXPECT_EQ(итог.Код, 3) << а[0];
         EXPECT_EQ(итог.Сообщения, "Вероятно, файл <items.000> поврежден!\n") << а[0];
@@ -451,7 +463,7 @@ TEST(Cli, DamagedFileExits3OnEveryCommand) {
 TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
     ВременнаяПапка папка, выводы;
     ASSERT_EQ(mkfifo((папка.Путь() / "items.000").c_str(), 0600), 0);
-    for (const std::vector<std::string>& а :
+    for (const std::vector<std::string> &а :
          {std::vector<std::string>{"index", "{DIR}"}, {"show", "{DIR}", "0"}}) {
         const Итог итог = ЗапуститьВ(папка, а, выводы);
         EXPECT_EQ(итог.Код, 4) << а[0];
@@ -464,29 +476,32 @@ TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
 
 // The window's path: search by name, the boxes hold what the display put there, the user retypes
 // some of them, then "Записать параметры". Built here by hand, not with the command line's helper.
-std::vector<std::uint8_t> ЗаписатьКакОкно(const std::string& поиск, const std::string& название,
-                                          const std::vector<std::pair<int, std::string>>& правки) {
+std::vector<std::uint8_t> ЗаписатьКакОкно(const std::string &поиск, const std::string &название,
+                                          const std::vector<std::pair<int, std::string>> &правки) {
     Игра игра;
     Редактор редактор;
     EXPECT_EQ(редактор.ВыбратьПапку(игра.папка.Строка()).Итог, Исход::Готово);
     const Ответ найдено = редактор.ИскатьСНачала(поиск);
     EXPECT_TRUE(найдено.Вывести.has_value());
-    if (!найдено.Вывести) return {};
+    if (!найдено.Вывести)
+        return {};
     ТекстыПолей боксы;
     боксы.Название = название.empty() ? найдено.Вывести->Название : название;
     for (int r = 0; r < ЧислоПараметров; ++r)
         боксы.Значения[static_cast<std::size_t>(r)] =
             найдено.Вывести->Поля[static_cast<std::size_t>(r)].Текст;
-    for (const auto& [строка, текст] : правки) боксы.Значения[static_cast<std::size_t>(строка)] = текст;
+    for (const auto &[строка, текст] : правки)
+        боксы.Значения[static_cast<std::size_t>(строка)] = текст;
     EXPECT_EQ(редактор.Записать(боксы).Итог, Исход::Готово);
     return ПрочестьВесьФайл(игра.путь);
 }
 
-std::vector<std::uint8_t> ЗаписатьКакКоманда(const std::vector<std::string>& аргументы) {
+std::vector<std::uint8_t> ЗаписатьКакКоманда(const std::vector<std::string> &аргументы) {
     Игра игра;
     std::vector<std::string> всё = аргументы;
-    for (auto& а : всё)
-        if (а == "{DIR}") а = игра.папка.Строка();
+    for (auto &а : всё)
+        if (а == "{DIR}")
+            а = игра.папка.Строка();
     std::ostringstream вывод, сообщения;
     EXPECT_EQ(cli::Выполнить(всё, вывод, сообщения), 0) << сообщения.str();
     return ПрочестьВесьФайл(игра.путь);
@@ -510,26 +525,29 @@ TEST(Cli, SetWritesTheSameBytesAsTheWindow) {
 // Sets an environment variable for the children this test starts, and puts it back afterwards.
 class Окружение {
 public:
-    Окружение(const char* имя, const std::string& значение) : имя_(имя) {
-        if (const char* было = std::getenv(имя)) было_ = было;
+    Окружение(const char *имя, const std::string &значение) : имя_(имя) {
+        if (const char *было = std::getenv(имя))
+            было_ = было;
         setenv(имя, значение.c_str(), 1);
     }
     ~Окружение() {
-        if (было_) setenv(имя_, было_->c_str(), 1);
-        else unsetenv(имя_);
+        if (было_)
+            setenv(имя_, было_->c_str(), 1);
+        else
+            unsetenv(имя_);
     }
 
 private:
-    const char* имя_;
+    const char *имя_;
     std::optional<std::string> было_;
 };
 
 struct СлучайПотока {
-    const char* Описание;
+    const char *Описание;
     std::vector<std::string> Аргументы;
 };
 
-void PrintTo(const СлучайПотока& с, std::ostream* поток) {
+void PrintTo(const СлучайПотока &с, std::ostream *поток) {
     *поток << с.Описание;
 }
 
@@ -538,7 +556,7 @@ class ЗакрытыйПоток : public ::testing::TestWithParam<Случай�
 // Started with stdin, stdout or stderr closed, a command must not take that descriptor for the item
 // file: the file ends as it ends when the command runs with all three open.
 TEST_P(ЗакрытыйПоток, LeavesTheFileAsANormalRunDoes) {
-    const auto& с = GetParam();
+    const auto &с = GetParam();
     ВременнаяПапка состояние;
     Окружение xdg("XDG_STATE_HOME", состояние.Строка());
     Игра обычная;
@@ -556,11 +574,13 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайПотока{"show json", {"show", "{DIR}", "1", "--json"}},
                       СлучайПотока{"find", {"find", "{DIR}", "меч"}},
                       СлучайПотока{"find nothing", {"find", "{DIR}", "топор"}},
-                      СлучайПотока{"dump", {"dump", "{DIR}"}}, СлучайПотока{"dump json", {"dump", "{DIR}", "--json"}},
+                      СлучайПотока{"dump", {"dump", "{DIR}"}},
+                      СлучайПотока{"dump json", {"dump", "{DIR}", "--json"}},
                       СлучайПотока{"set", {"set", "{DIR}", "1", "Доспех=9"}},
                       СлучайПотока{"set refused", {"set", "{DIR}", "1", "Доспех=x"}},
                       СлучайПотока{"set with backup", {"set", "{DIR}", "1", "Доспех=9", "--backup"}},
-                      СлучайПотока{"backup", {"backup", "{DIR}"}}, СлучайПотока{"backups", {"backups", "{DIR}"}},
+                      СлучайПотока{"backup", {"backup", "{DIR}"}},
+                      СлучайПотока{"backups", {"backups", "{DIR}"}},
                       СлучайПотока{"restore without backups", {"restore", "{DIR}"}},
                       СлучайПотока{"usage error", {"show", "{DIR}"}}, СлучайПотока{"help", {"--help"}}),
     ИмяСлучая<СлучайПотока>);
@@ -573,10 +593,11 @@ TEST(Cli, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
     Игра игра;
     Окружение платформа("QT_QPA_PLATFORM", "offscreen");
     std::string путь = ITEMED_WINDOW_PATH;
-    char* argv[] = {путь.data(), nullptr};
+    char *argv[] = {путь.data(), nullptr};
     posix_spawn_file_actions_t действия;
     posix_spawn_file_actions_init(&действия);
-    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addclose(&действия, fd);
+    for (int fd : {0, 1, 2})
+        posix_spawn_file_actions_addclose(&действия, fd);
     posix_spawn_file_actions_addchdir_np(&действия, игра.папка.Строка().c_str());
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, путь.c_str(), &действия, nullptr, argv, environ), 0);
@@ -584,13 +605,15 @@ TEST(Cli, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
 
     const auto Цель = [pid](int fd) {
         std::error_code код;
-        return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), код)
+        return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd),
+                                             код)
             .string();
     };
     bool всеНаМесте = false;
     for (int попытка = 0; попытка < 200 && !всеНаМесте; ++попытка) {
         всеНаМесте = Цель(0) == "/dev/null" && Цель(1) == "/dev/null" && Цель(2) == "/dev/null";
-        if (!всеНаМесте) usleep(50'000);
+        if (!всеНаМесте)
+            usleep(50'000);
     }
     // Let it run on into its event loop, where Qt may warn, before looking at the file.
     usleep(300'000);
@@ -608,7 +631,8 @@ TEST(Cli, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
 // A run that stops at its first failed write never gets there.
 TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
     std::vector<ВещьДляФайла> вещи;
-    for (int i = 0; i < 400; ++i) вещи.push_back(ВещьДляФайла{Cp1251("Вещь " + std::to_string(i))});
+    for (int i = 0; i < 400; ++i)
+        вещи.push_back(ВещьДляФайла{Cp1251("Вещь " + std::to_string(i))});
     СобранныйФайл файл = СобратьФайл(вещи);
     файл.Байты.resize(static_cast<std::size_t>(файл.Позиции.back().Данные) + 5);
     ВременнаяПапка папка, выводы;
@@ -620,7 +644,7 @@ TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
     int труба[2];
     ASSERT_EQ(pipe(труба), 0);
     std::string путь = ITEMED_CLI_PATH, dump = "dump", json = "--json", dir = папка.Строка();
-    char* argv[] = {путь.data(), dump.data(), dir.data(), json.data(), nullptr};
+    char *argv[] = {путь.data(), dump.data(), dir.data(), json.data(), nullptr};
     const auto путьСообщений = выводы.Путь() / "pipe-stderr.txt";
     posix_spawn_file_actions_t действия;
     posix_spawn_file_actions_init(&действия);
@@ -655,10 +679,11 @@ TEST(Cli, PlainOutputEscapesEveryControlCharacter) {
         {std::string("a\0b", 3), "a\\x00b"},
         {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
         {"\xc2\x80\xc2\x85\xc2\x9f", "\\x80\\x85\\x9f"}, // C1 controls
-        {"\xc2\xa0\xc2\xab", "\xc2\xa0\xc2\xab"},       // no-break space and « stay
-        {"\xe2\x80\xa6", "\xe2\x80\xa6"},               // …
+        {"\xc2\xa0\xc2\xab", "\xc2\xa0\xc2\xab"},        // no-break space and « stay
+        {"\xe2\x80\xa6", "\xe2\x80\xa6"},                // …
     };
-    for (const auto& с : случаи) EXPECT_EQ(cli::ДляСтроки(с.Текст), с.Ожидается) << с.Текст;
+    for (const auto &с : случаи)
+        EXPECT_EQ(cli::ДляСтроки(с.Текст), с.Ожидается) << с.Текст;
 }
 
 TEST(Cli, NameThatWouldDriveTheTerminalIsEscapedInTablesAndStandardInJson) {
@@ -668,7 +693,8 @@ TEST(Cli, NameThatWouldDriveTheTerminalIsEscapedInTablesAndStandardInJson) {
     ASSERT_EQ(таблица.Код, 0) << таблица.Сообщения;
     const std::string строка = таблица.Вывод.substr(таблица.Вывод.find('\n') + 1);
     EXPECT_TRUE(строка.starts_with("0\t521\t\\x1b]0;x\\x07\\x1b[2J\\x7f\\x98Z\t")) << строка;
-    for (char c : таблица.Вывод) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n');
+    for (char c : таблица.Вывод)
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n');
 
     const Итог json = игра.Выполнить({"show", "{DIR}", "0", "--json"});
     ASSERT_EQ(json.Код, 0);
@@ -684,15 +710,17 @@ struct ИграСКопиями : Игра {
 
     std::vector<std::filesystem::path> Копии() const {
         std::vector<std::filesystem::path> итог;
-        for (const auto& папка : std::filesystem::directory_iterator(состояние.Путь() / "itemed" / "backups"))
-            for (const auto& файл : std::filesystem::directory_iterator(папка)) итог.push_back(файл.path());
+        for (const auto &папка : std::filesystem::directory_iterator(состояние.Путь() / "itemed" / "backups"))
+            for (const auto &файл : std::filesystem::directory_iterator(папка))
+                итог.push_back(файл.path());
         std::sort(итог.begin(), итог.end());
         return итог;
     }
     // Nothing but items.000 (and the test's own output folder) in the save folder.
     void ПапкаИгрыЧиста() const {
         std::vector<std::string> имена;
-        for (const auto& f : std::filesystem::directory_iterator(папка.Путь())) имена.push_back(f.path().filename());
+        for (const auto &f : std::filesystem::directory_iterator(папка.Путь()))
+            имена.push_back(f.path().filename());
         EXPECT_EQ(имена, std::vector<std::string>{"items.000"});
     }
 };
@@ -729,7 +757,8 @@ TEST(Cli, BackupCopiesTheFileOnceUntilItChanges) {
     EXPECT_EQ(список.Код, 0);
     const std::string размер = std::to_string(игра.файл.Байты.size());
     const auto строки = игра.Копии();
-    EXPECT_NE(список.Вывод.find("\t" + размер + "\t" + строки[1].string() + "\n"), std::string::npos) << список.Вывод;
+    EXPECT_NE(список.Вывод.find("\t" + размер + "\t" + строки[1].string() + "\n"), std::string::npos)
+        << список.Вывод;
     EXPECT_LT(список.Вывод.find(строки[1].string()), список.Вывод.find(строки[0].string())) << "newest first";
     игра.ПапкаИгрыЧиста();
 }
@@ -802,7 +831,7 @@ TEST(Cli, PruningKeepsTheNewestTwentyAndTheChosenBackup) {
 // the answer says so.
 TEST(Cli, RestoreRollsBackAFailedWrite) {
     struct Случай {
-        const char* Описание;
+        const char *Описание;
         Сбой СбойЗаписи;
         bool Откат;
     };
@@ -812,7 +841,7 @@ TEST(Cli, RestoreRollsBackAFailedWrite) {
         {"rollback fails too", {ОперацияВВ::Запись, 2, true, ВидСбоя::Ошибка, EIO}, false},
     };
     const std::size_t размер = 3 * (1 << 20) + 17;
-    for (const auto& с : случаи) {
+    for (const auto &с : случаи) {
         std::vector<std::uint8_t> прежние(размер), новые(размер);
         for (std::size_t i = 0; i < размер; ++i) {
             прежние[i] = static_cast<std::uint8_t>(i * 7);
@@ -821,7 +850,7 @@ TEST(Cli, RestoreRollsBackAFailedWrite) {
         БайтыВПамяти копия(новые), прежняя(прежние);
         auto план = std::make_shared<ПланСбоев>();
         auto внутри = std::make_unique<БайтыВПамяти>(прежние);
-        auto* байты = внутри.get();
+        auto *байты = внутри.get();
         СбойныйИсточник файл(std::move(внутри), план);
         план->Взвести(с.СбойЗаписи);
         const auto итог = cli::Восстановить(копия, файл, прежняя, static_cast<std::int64_t>(размер));
@@ -832,7 +861,8 @@ TEST(Cli, RestoreRollsBackAFailedWrite) {
         }
     }
     std::vector<std::uint8_t> данные(100, 5);
-    БайтыВПамяти копия(данные), файл(std::vector<std::uint8_t>(100, 0)), прежняя(std::vector<std::uint8_t>(100, 0));
+    БайтыВПамяти копия(данные), файл(std::vector<std::uint8_t>(100, 0)),
+        прежняя(std::vector<std::uint8_t>(100, 0));
     EXPECT_FALSE(cli::Восстановить(копия, файл, прежняя, 100).Ошибка);
     EXPECT_EQ(файл.Байты, данные);
 }
