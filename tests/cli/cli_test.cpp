@@ -193,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, Чтение,
     ::testing::Values(
         СлучайЧтения{"index", {"index", "{DIR}"}, 0, "5\n", ""},
+        СлучайЧтения{"index given the file itself", {"index", "{DIR}/items.000"}, 0, "5\n", ""},
+        СлучайЧтения{"show given the file itself", {"show", "{DIR}/items.000", "1"}, 0, Заголовок + СтрокаЩита, ""},
         СлучайЧтения{"show decodes damage", {"show", "{DIR}", "0"}, 0, Заголовок + СтрокаМеча, ""},
         СлучайЧтения{"show escapes a tab", {"show", "{DIR}", "3"}, 0, Заголовок + СтрокаЛука, ""},
         СлучайЧтения{"show trims the padded name", {"show", "{DIR}", "2"}, 0, Заголовок + СтрокаКинжала, ""},
