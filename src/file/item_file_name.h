@@ -17,7 +17,9 @@ bool ЭтоИмяФайлаВещей(std::string_view имя);
 // file counts), sorted. Empty when there is none or the folder cannot be read.
 std::vector<std::string> ИменаФайлаВещей(const std::string& папка);
 
-// The refusal for a folder holding several such names: which file is the game's cannot be told.
-std::string ТекстНесколькоФайловВещей(const std::string& папка, const std::vector<std::string>& имена);
+// The lines of the refusal for a folder holding several such names: which file is the game's cannot
+// be told.
+std::vector<std::string> СтрокиНесколькоФайловВещей(const std::string& папка,
+                                                    const std::vector<std::string>& имена);
 
 }  // namespace itemed

@@ -1,7 +1,9 @@
 // The command line run as the user runs it: a child process on a folder with a built items.000,
 // checking what it prints, how it exits and which bytes it leaves on disk.
 
+#include "cli/backup_store.h"
 #include "cli/commands.h"
+#include "common/failing_source.h"
 #include "common/item_fixture.h"
 #include "edit/editor.h"
 #include "file/runtime.h"
@@ -15,20 +17,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+extern char **environ;
 
 namespace itemed::test {
 namespace {
 
-std::string Cp1251(const std::string& utf8) {
+std::string Cp1251(const std::string &utf8) {
     return ВCp1251(utf8).value();
 }
 
@@ -63,29 +70,41 @@ struct Итог {
     std::string Сообщения;
 };
 
-std::string ПрочестьТекст(const std::filesystem::path& путь) {
+std::string ПрочестьТекст(const std::filesystem::path &путь) {
     std::ifstream f(путь, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 // Runs the built program with stdout and stderr sent to files (no pipe can fill up and block it).
-Итог Запустить(const std::vector<std::string>& аргументы, const std::filesystem::path& куда) {
+// `закрыть` (0, 1 or 2) starts it with that descriptor closed.
+Итог Запустить(const std::vector<std::string> &аргументы, const std::filesystem::path &куда,
+               int закрыть = -1) {
     const auto путьВывода = куда / "stdout.txt";
     const auto путьСообщений = куда / "stderr.txt";
+    std::filesystem::remove(путьВывода);
+    std::filesystem::remove(путьСообщений);
     std::vector<std::string> всё{ITEMED_CLI_PATH};
     всё.insert(всё.end(), аргументы.begin(), аргументы.end());
-    std::vector<char*> argv;
-    for (auto& а : всё) argv.push_back(а.data());
+    std::vector<char *> argv;
+    for (auto &а : всё)
+        argv.push_back(а.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t действия;
     posix_spawn_file_actions_init(&действия);
-    posix_spawn_file_actions_addopen(&действия, 1, путьВывода.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&действия, 2, путьСообщений.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (закрыть != 1)
+        posix_spawn_file_actions_addopen(&действия, 1, путьВывода.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    if (закрыть != 2)
+        posix_spawn_file_actions_addopen(&действия, 2, путьСообщений.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    if (закрыть >= 0)
+        posix_spawn_file_actions_addclose(&действия, закрыть);
     pid_t pid = 0;
     const int ошибка = posix_spawn(&pid, ITEMED_CLI_PATH, &действия, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&действия);
-    if (ошибка != 0) throw std::runtime_error("posix_spawn failed");
+    if (ошибка != 0)
+        throw std::runtime_error("posix_spawn failed");
     int статус = 0;
     while (waitpid(pid, &статус, 0) < 0) {
     }
@@ -97,11 +116,12 @@ std::string ПрочестьТекст(const std::filesystem::path& путь) {
 }
 
 // {DIR} stands for `папка`.
-Итог ЗапуститьВ(const ВременнаяПапка& папка, std::vector<std::string> аргументы,
-                const ВременнаяПапка& выводы) {
-    for (auto& а : аргументы)
-        if (а == "{DIR}") а = папка.Строка();
-    return Запустить(аргументы, выводы.Путь());
+Итог ЗапуститьВ(const ВременнаяПапка &папка, std::vector<std::string> аргументы, const ВременнаяПапка &выводы,
+                int закрыть = -1) {
+    for (auto &а : аргументы)
+        if (а.starts_with("{DIR}"))
+            а = папка.Строка() + а.substr(5);
+    return Запустить(аргументы, выводы.Путь(), закрыть);
 }
 
 // A saved game in a temporary folder, and a second folder for the child's output.
@@ -111,12 +131,13 @@ struct Игра {
     СобранныйФайл файл;
     std::string путь;
 
-    explicit Игра(const std::vector<ВещьДляФайла>& вещи = Вещи()) : файл(СобратьФайл(вещи)) {
+    explicit Игра(const std::vector<ВещьДляФайла> &вещи = Вещи()) : файл(СобратьФайл(вещи)) {
         путь = папка.ЗаписатьВещи(файл.Байты);
     }
-    Итог Выполнить(const std::vector<std::string>& аргументы) const {
-        return ЗапуститьВ(папка, аргументы, выводы);
+    Итог Выполнить(const std::vector<std::string> &аргументы, int закрыть = -1) const {
+        return ЗапуститьВ(папка, аргументы, выводы, закрыть);
     }
+    std::vector<std::uint8_t> Байты() const { return ПрочестьВесьФайл(путь); }
 };
 
 const std::string Заголовок =
@@ -134,24 +155,32 @@ const std::string СтрокаЛука =
 const std::string СтрокаПосоха =
     "4\t525\tПосох\t3\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n";
 
+// A readable ASCII name for a case of a table: its description with spaces as underscores.
+template <class Случай> std::string ИмяСлучая(const ::testing::TestParamInfo<Случай> &info) {
+    std::string имя;
+    for (const char c : std::string(info.param.Описание))
+        имя += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return имя;
+}
+
 // ---- Commands that only read -------------------------------------------------------------------
 
 struct СлучайЧтения {
-    const char* Описание;
+    const char *Описание;
     std::vector<std::string> Аргументы;
     int Код;
     std::string Вывод;     // exact
     std::string Сообщения; // exact
 };
 
-void PrintTo(const СлучайЧтения& с, std::ostream* поток) {
+void PrintTo(const СлучайЧтения &с, std::ostream *поток) {
     *поток << с.Описание;
 }
 
 class Чтение : public ::testing::TestWithParam<СлучайЧтения> {};
 
 TEST_P(Чтение, PrintsDataOnStdoutAndMessagesOnStderr) {
-    const auto& с = GetParam();
+    const auto &с = GetParam();
     Игра игра;
     const Итог итог = игра.Выполнить(с.Аргументы);
     EXPECT_EQ(итог.Код, с.Код);
@@ -164,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, Чтение,
     ::testing::Values(
         СлучайЧтения{"index", {"index", "{DIR}"}, 0, "5\n", ""},
+        СлучайЧтения{"index given the file itself", {"index", "{DIR}/items.000"}, 0, "5\n", ""},
+        СлучайЧтения{"show given the file itself", {"show", "{DIR}/items.000", "1"}, 0, Заголовок + СтрокаЩита, ""},
         СлучайЧтения{"show decodes damage", {"show", "{DIR}", "0"}, 0, Заголовок + СтрокаМеча, ""},
         СлучайЧтения{"show escapes a tab", {"show", "{DIR}", "3"}, 0, Заголовок + СтрокаЛука, ""},
         СлучайЧтения{"show trims the padded name", {"show", "{DIR}", "2"}, 0, Заголовок + СтрокаКинжала, ""},
@@ -176,9 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
             "find ignores case", {"find", "{DIR}", "МЕЧ"}, 0, Заголовок + СтрокаМеча + СтрокаКинжала, ""},
         СлучайЧтения{"find trims the pattern", {"find", "{DIR}", "  щит "}, 0, Заголовок + СтрокаЩита, ""},
         СлучайЧтения{"find matches the last item", {"find", "{DIR}", "быстр"}, 0, Заголовок + СтрокаЛука, ""},
-        СлучайЧтения{"find nothing", {"find", "{DIR}", "топор"}, 0, Заголовок, "Ничего не найдено\n"},
+        СлучайЧтения{"find nothing", {"find", "{DIR}", "топор"}, 1, Заголовок, "Ничего не найдено\n"},
         СлучайЧтения{"find blank pattern", {"find", "{DIR}", "   "}, 0, Заголовок, ""}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    ИмяСлучая<СлучайЧтения>);
 
 TEST(Cli, JsonHoldsPositionsNumbersAndUtf8Keys) {
     Игра игра;
@@ -188,13 +219,13 @@ TEST(Cli, JsonHoldsPositionsNumbersAndUtf8Keys) {
     ASSERT_TRUE(j.is_array());
     ASSERT_EQ(j.size(), 5u);
     for (std::size_t i = 0; i < j.size(); ++i) {
-        const auto& в = j[i];
+        const auto &в = j[i];
         EXPECT_EQ(в.at("index"), i);
         EXPECT_EQ(в.at("number"), 521 + i);
         EXPECT_EQ(в.at("start"), игра.файл.Позиции[i].Начало);
         EXPECT_EQ(в.at("data"), игра.файл.Позиции[i].Данные);
         ASSERT_EQ(в.at("values").size(), 24u);
-        for (const auto& [ключ, значение] : в.at("values").items()) {
+        for (const auto &[ключ, значение] : в.at("values").items()) {
             EXPECT_TRUE(cli::СтрокаПоля(ключ).has_value()) << ключ;
             EXPECT_TRUE(значение.is_number_integer()) << ключ;
         }
@@ -236,7 +267,7 @@ TEST(Cli, StoredValuesTheEditorCannotFormAreListedReadOnlyAndKept) {
     EXPECT_EQ(j.at("readonly"), nlohmann::json::array({"Жизнь"}));
 
     const Итог отказ = игра.Выполнить({"set", "{DIR}", "0", "Жизнь=5"});
-    EXPECT_EQ(отказ.Код, 1);
+    EXPECT_EQ(отказ.Код, 5);
     EXPECT_NE(отказ.Сообщения.find("Жизнь"), std::string::npos);
     EXPECT_EQ(ПрочестьВесьФайл(игра.путь), игра.файл.Байты);
 
@@ -249,20 +280,20 @@ TEST(Cli, StoredValuesTheEditorCannotFormAreListedReadOnlyAndKept) {
 // ---- set: what lands on disk ------------------------------------------------------------------
 
 struct СлучайЗаписи {
-    const char* Описание;
+    const char *Описание;
     std::vector<std::string> Аргументы;
-    int Индекс;                                  // the item expected to change
-    std::function<void(ВещьДляФайла&)> Изменить; // how its stored fields change
+    int Индекс;                                   // the item expected to change
+    std::function<void(ВещьДляФайла &)> Изменить; // how its stored fields change
 };
 
-void PrintTo(const СлучайЗаписи& с, std::ostream* поток) {
+void PrintTo(const СлучайЗаписи &с, std::ostream *поток) {
     *поток << с.Описание;
 }
 
 class Запись : public ::testing::TestWithParam<СлучайЗаписи> {};
 
 TEST_P(Запись, WritesExactlyTheEditedItem) {
-    const auto& с = GetParam();
+    const auto &с = GetParam();
     Игра игра;
     std::vector<std::string> аргументы{"set", "{DIR}", std::to_string(с.Индекс)};
     аргументы.insert(аргументы.end(), с.Аргументы.begin(), с.Аргументы.end());
@@ -278,56 +309,56 @@ TEST_P(Запись, WritesExactlyTheEditedItem) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, Запись,
     ::testing::Values(
-        СлучайЗаписи{"nothing edited", {}, 1, [](ВещьДляФайла&) {}},
-        СлучайЗаписи{"armour", {"Доспех=9"}, 1, [](ВещьДляФайла& в) { в.С(Р("Доспех"), 9); }},
-        СлучайЗаписи{"emptied box is refilled", {"Доспех="}, 1, [](ВещьДляФайла&) {}},
+        СлучайЗаписи{"nothing edited", {}, 1, [](ВещьДляФайла &) {}},
+        СлучайЗаписи{"armour", {"Доспех=9"}, 1, [](ВещьДляФайла &в) { в.С(Р("Доспех"), 9); }},
+        СлучайЗаписи{"emptied box is refilled", {"Доспех="}, 1, [](ВещьДляФайла &) {}},
         СлучайЗаписи{
-            "damage encoded", {"МинУрон=7", "МаксУрон=7"}, 0, [](ВещьДляФайла& в) { в.СУроном(7, 7); }},
+            "damage encoded", {"МинУрон=7", "МаксУрон=7"}, 0, [](ВещьДляФайла &в) { в.СУроном(7, 7); }},
         СлучайЗаписи{"cut to the limit",
                      {"КолГемм=9", "ТребСила=300"},
                      0,
-                     [](ВещьДляФайла& в) { в.С(Р("КолГемм"), 5).С(Р("ТребСила"), 255); }},
-        СлучайЗаписи{"hexadecimal", {"Обзор=&H10"}, 1, [](ВещьДляФайла& в) { в.С(Р("Обзор"), 16); }},
+                     [](ВещьДляФайла &в) { в.С(Р("КолГемм"), 5).С(Р("ТребСила"), 255); }},
+        СлучайЗаписи{"hexadecimal", {"Обзор=&H10"}, 1, [](ВещьДляФайла &в) { в.С(Р("Обзор"), 16); }},
         СлучайЗаписи{"shorter name padded",
                      {"--name", "Меч"},
                      0,
-                     [](ВещьДляФайла& в) { в.Название = Cp1251("Меч      "); }},
+                     [](ВещьДляФайла &в) { в.Название = Cp1251("Меч      "); }},
         СлучайЗаписи{"name fills the padding",
                      {"--name", "меч тьмы!!", "Атака=3"},
                      2,
-                     [](ВещьДляФайла& в) {
+                     [](ВещьДляФайла &в) {
                          в.Название = Cp1251("меч тьмы!!");
                          в.С(Р("Атака"), 3);
                      }},
         СлучайЗаписи{
-            "shown name written back", {}, 4, [](ВещьДляФайла& в) { в.Название = Cp1251("Посох "); }},
+            "shown name written back", {}, 4, [](ВещьДляФайла &в) { в.Название = Cp1251("Посох "); }},
         СлучайЗаписи{"empty name box leaves the name",
                      {"--name=", "Слух=2"},
                      4,
-                     [](ВещьДляФайла& в) { в.С(Р("Слух"), 2); }},
+                     [](ВещьДляФайла &в) { в.С(Р("Слух"), 2); }},
         СлучайЗаписи{"empty name box, spelt apart",
                      {"--name", "", "Слух=2"},
                      4,
-                     [](ВещьДляФайла& в) { в.С(Р("Слух"), 2); }}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+                     [](ВещьДляФайла &в) { в.С(Р("Слух"), 2); }}),
+    ИмяСлучая<СлучайЗаписи>);
 
 // ---- Refusals and errors: exit code, message, and the file untouched --------------------------
 
 struct СлучайОтказа {
-    const char* Описание;
+    const char *Описание;
     std::vector<std::string> Аргументы;
     int Код;
     std::string ЧастьСообщения; // must occur on stderr
 };
 
-void PrintTo(const СлучайОтказа& с, std::ostream* поток) {
+void PrintTo(const СлучайОтказа &с, std::ostream *поток) {
     *поток << с.Описание;
 }
 
 class Отказ : public ::testing::TestWithParam<СлучайОтказа> {};
 
 TEST_P(Отказ, ExitsWithItsCodeAndLeavesTheFileAlone) {
-    const auto& с = GetParam();
+    const auto &с = GetParam();
     Игра игра;
     const Итог итог = игра.Выполнить(с.Аргументы);
     EXPECT_EQ(итог.Код, с.Код) << итог.Сообщения;
@@ -343,25 +374,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         СлучайОтказа{"invalid value",
                      {"set", "{DIR}", "1", "Доспех=12a"},
-                     1,
+                     5,
                      "Введено недопустимое значение в окнеДоспех"},
         СлучайОтказа{
-            "lone minus", {"set", "{DIR}", "1", "Слух=-"}, 1, "Введено недопустимое значение в окнеК слуху"},
-        СлучайОтказа{"first invalid box named", {"set", "{DIR}", "1", "Яды=x", "Жизнь= "}, 1, "окнеК жизни"},
+            "lone minus", {"set", "{DIR}", "1", "Слух=-"}, 5, "Введено недопустимое значение в окнеК слуху"},
+        СлучайОтказа{"first invalid box named", {"set", "{DIR}", "1", "Яды=x", "Жизнь= "}, 5, "окнеК жизни"},
         СлучайОтказа{"min above max",
                      {"set", "{DIR}", "0", "МинУрон=12", "МаксУрон=5"},
-                     1,
+                     5,
                      "Минимальный урон не может быть больше максимального!"},
-        СлучайОтказа{"negative", {"set", "{DIR}", "1", "Доспех=-5"}, 1, "Доспех"},
-        СлучайОтказа{"disabled box", {"set", "{DIR}", "0", "Доспех=5"}, 1, "Доспех"},
-        СлучайОтказа{"name outside the code page", {"set", "{DIR}", "4", "--name", "Пос😀х"}, 1, "«😀»"},
-        СлучайОтказа{"name longer than its field", {"set", "{DIR}", "1", "--name", "Щитище"}, 1, "3"},
-        СлучайОтказа{"index past the last item", {"set", "{DIR}", "5", "Доспех=1"}, 1, "5"},
-        СлучайОтказа{"index beyond 16 bits", {"show", "{DIR}", "70000"}, 1, "70000"},
-        СлучайОтказа{"negative index", {"show", "{DIR}", "-1"}, 1, "-1"},
+        СлучайОтказа{"negative", {"set", "{DIR}", "1", "Доспех=-5"}, 5, "Доспех"},
+        СлучайОтказа{"disabled box", {"set", "{DIR}", "0", "Доспех=5"}, 5, "Доспех"},
+        СлучайОтказа{"name outside the code page", {"set", "{DIR}", "4", "--name", "Пос😀х"}, 5, "«😀»"},
+        СлучайОтказа{"name longer than its field", {"set", "{DIR}", "1", "--name", "Щитище"}, 5, "3"},
+        СлучайОтказа{
+            "index past the last item", {"set", "{DIR}", "5", "Доспех=1"}, 2, "нет вещи с индексом 5"},
+        СлучайОтказа{"index beyond 16 bits", {"show", "{DIR}", "70000"}, 2, "70000"},
+        СлучайОтказа{"negative index", {"show", "{DIR}", "-1"}, 2, "-1"},
         СлучайОтказа{"index not a number", {"show", "{DIR}", "1x"}, 2, "1x"},
         СлучайОтказа{"unknown field", {"set", "{DIR}", "1", "Броня=5"}, 2, "Доспех МаксУрон МинУрон КолГемм"},
         СлучайОтказа{"field without value", {"set", "{DIR}", "1", "Доспех"}, 2, "Доспех"},
+        СлучайОтказа{
+            "field without equals sign", {"set", "{DIR}", "1", "Доспех9"}, 2, "ожидается ПОЛЕ=ЗНАЧЕНИЕ"},
+        СлучайОтказа{"field in another encoding", {"set", "{DIR}", "1", Cp1251("Доспех") + "=5"}, 2, "UTF-8"},
+        СлучайОтказа{"name in another encoding", {"set", "{DIR}", "1", "--name", Cp1251("Щит")}, 2, "UTF-8"},
+        СлучайОтказа{
+            "pattern in another encoding", {"find", "{DIR}", Cp1251("меч")}, 2, "не в кодировке UTF-8"},
+        СлучайОтказа{"overlong slash", {"set", "{DIR}", "1", "--name", "\xc0\xaf"}, 2, "\\xC0\\xAF"},
+        СлучайОтказа{"surrogate", {"show", "{DIR}\xed\xa0\x80", "0"}, 2, "UTF-8"},
+        СлучайОтказа{"unknown command named", {"erase", "{DIR}"}, 2, "Неизвестная команда: erase"},
+        СлучайОтказа{
+            "missing argument in Russian", {"show", "{DIR}"}, 2, "Не указан обязательный аргумент INDEX"},
+        СлучайОтказа{"missing value in Russian", {"set", "{DIR}", "1", "--name"}, 2, "не хватает значения"},
+        СлучайОтказа{"no command in Russian", {}, 2, "Не указана команда"},
+        СлучайОтказа{"extra argument in Russian", {"index", "{DIR}", "x"}, 2, "лишние аргументы: x"},
         СлучайОтказа{"field twice", {"set", "{DIR}", "1", "Доспех=1", "Доспех=2"}, 2, "Доспех"},
         СлучайОтказа{"no command", {}, 2, ""}, СлучайОтказа{"unknown command", {"erase", "{DIR}"}, 2, ""},
         СлучайОтказа{"missing argument", {"show", "{DIR}"}, 2, "INDEX"},
@@ -372,11 +418,25 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОтказа{
             "missing folder on index", {"index", "/nonexistent/itemed"}, 2, "нет необходимых файлов игры"},
         СлучайОтказа{"help", {"set", "--help"}, 0, ""}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    ИмяСлучая<СлучайОтказа>);
+
+TEST(Cli, HelpIsInRussianThroughout) {
+    Игра игра;
+    for (const std::vector<std::string> &а :
+         {std::vector<std::string>{"--help"}, {"--help-all"}, {"set", "--help"}, {"restore", "--help"}}) {
+        const Итог итог = игра.Выполнить(а);
+        EXPECT_EQ(итог.Код, 0);
+        for (const char *английское : {"Usage", "Options", "OPTIONS", "Positionals", "SUBCOMMAND", "REQUIRED",
+                                       "TEXT", "Print this help"})
+            EXPECT_EQ(итог.Вывод.find(английское), std::string::npos) << а[0] << ": " << английское << "\n"
+                                                                      << итог.Вывод;
+        EXPECT_NE(итог.Вывод.find("Запуск: itemed-cli"), std::string::npos) << итог.Вывод;
+    }
+}
 
 TEST(Cli, HelpGoesToStdout) {
     Игра игра;
-    for (const char* команда : {"index", "find", "show", "dump", "set"}) {
+    for (const char *команда : {"index", "find", "show", "dump", "set"}) {
         const Итог итог = игра.Выполнить({команда, "--help"});
         EXPECT_EQ(итог.Код, 0) << команда;
         EXPECT_NE(итог.Вывод.find("DIR"), std::string::npos) << команда;
@@ -393,7 +453,7 @@ TEST(Cli, DamagedFileExits3OnEveryCommand) {
                                                         {"show", "{DIR}", "0"},
                                                         {"find", "{DIR}", "a"},
                                                         {"set", "{DIR}", "0"}};
-    for (const auto& а : команды) {
+    for (const auto &а : команды) {
         const Итог итог = ЗапуститьВ(папка, а, выводы);
         EXPECT_EQ(итог.Код, 3) << а[0];
         EXPECT_EQ(итог.Сообщения, "Вероятно, файл <items.000> поврежден!\n") << а[0];
@@ -405,7 +465,7 @@ TEST(Cli, DamagedFileExits3OnEveryCommand) {
 TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
     ВременнаяПапка папка, выводы;
     ASSERT_EQ(mkfifo((папка.Путь() / "items.000").c_str(), 0600), 0);
-    for (const std::vector<std::string>& а :
+    for (const std::vector<std::string> &а :
          {std::vector<std::string>{"index", "{DIR}"}, {"show", "{DIR}", "0"}}) {
         const Итог итог = ЗапуститьВ(папка, а, выводы);
         EXPECT_EQ(итог.Код, 4) << а[0];
@@ -418,29 +478,32 @@ TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
 
 // The window's path: search by name, the boxes hold what the display put there, the user retypes
 // some of them, then "Записать параметры". Built here by hand, not with the command line's helper.
-std::vector<std::uint8_t> ЗаписатьКакОкно(const std::string& поиск, const std::string& название,
-                                          const std::vector<std::pair<int, std::string>>& правки) {
+std::vector<std::uint8_t> ЗаписатьКакОкно(const std::string &поиск, const std::string &название,
+                                          const std::vector<std::pair<int, std::string>> &правки) {
     Игра игра;
     Редактор редактор;
     EXPECT_EQ(редактор.ВыбратьПапку(игра.папка.Строка()).Итог, Исход::Готово);
     const Ответ найдено = редактор.ИскатьСНачала(поиск);
     EXPECT_TRUE(найдено.Вывести.has_value());
-    if (!найдено.Вывести) return {};
+    if (!найдено.Вывести)
+        return {};
     ТекстыПолей боксы;
     боксы.Название = название.empty() ? найдено.Вывести->Название : название;
     for (int r = 0; r < ЧислоПараметров; ++r)
         боксы.Значения[static_cast<std::size_t>(r)] =
             найдено.Вывести->Поля[static_cast<std::size_t>(r)].Текст;
-    for (const auto& [строка, текст] : правки) боксы.Значения[static_cast<std::size_t>(строка)] = текст;
+    for (const auto &[строка, текст] : правки)
+        боксы.Значения[static_cast<std::size_t>(строка)] = текст;
     EXPECT_EQ(редактор.Записать(боксы).Итог, Исход::Готово);
     return ПрочестьВесьФайл(игра.путь);
 }
 
-std::vector<std::uint8_t> ЗаписатьКакКоманда(const std::vector<std::string>& аргументы) {
+std::vector<std::uint8_t> ЗаписатьКакКоманда(const std::vector<std::string> &аргументы) {
     Игра игра;
     std::vector<std::string> всё = аргументы;
-    for (auto& а : всё)
-        if (а == "{DIR}") а = игра.папка.Строка();
+    for (auto &а : всё)
+        if (а == "{DIR}")
+            а = игра.папка.Строка();
     std::ostringstream вывод, сообщения;
     EXPECT_EQ(cli::Выполнить(всё, вывод, сообщения), 0) << сообщения.str();
     return ПрочестьВесьФайл(игра.путь);
@@ -457,6 +520,353 @@ TEST(Cli, SetWritesTheSameBytesAsTheWindow) {
     EXPECT_EQ(ЗаписатьКакКоманда({"set", "{DIR}", "1"}), ЗаписатьКакОкно("щит", "", {}));
     EXPECT_EQ(ЗаписатьКакКоманда({"set", "{DIR}", "4", "Доспех=&H1F"}),
               ЗаписатьКакОкно("ПОСОХ", "", {{Р("Доспех"), "&H1F"}}));
+}
+
+// ---- Standard streams closed at start -----------------------------------------------------------
+
+// Sets an environment variable for the children this test starts, and puts it back afterwards.
+class Окружение {
+public:
+    Окружение(const char *имя, const std::string &значение) : имя_(имя) {
+        if (const char *было = std::getenv(имя))
+            было_ = было;
+        setenv(имя, значение.c_str(), 1);
+    }
+    ~Окружение() {
+        if (было_)
+            setenv(имя_, было_->c_str(), 1);
+        else
+            unsetenv(имя_);
+    }
+
+private:
+    const char *имя_;
+    std::optional<std::string> было_;
+};
+
+struct СлучайПотока {
+    const char *Описание;
+    std::vector<std::string> Аргументы;
+};
+
+void PrintTo(const СлучайПотока &с, std::ostream *поток) {
+    *поток << с.Описание;
+}
+
+class ЗакрытыйПоток : public ::testing::TestWithParam<СлучайПотока> {};
+
+// Started with stdin, stdout or stderr closed, a command must not take that descriptor for the item
+// file: the file ends as it ends when the command runs with all three open.
+TEST_P(ЗакрытыйПоток, LeavesTheFileAsANormalRunDoes) {
+    const auto &с = GetParam();
+    ВременнаяПапка состояние;
+    Окружение xdg("XDG_STATE_HOME", состояние.Строка());
+    Игра обычная;
+    обычная.Выполнить(с.Аргументы);
+    for (int fd : {0, 1, 2}) {
+        Игра игра;
+        игра.Выполнить(с.Аргументы, fd);
+        EXPECT_EQ(игра.Байты(), обычная.Байты()) << "descriptor " << fd << " closed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ЗакрытыйПоток,
+    ::testing::Values(СлучайПотока{"index", {"index", "{DIR}"}}, СлучайПотока{"show", {"show", "{DIR}", "1"}},
+                      СлучайПотока{"show json", {"show", "{DIR}", "1", "--json"}},
+                      СлучайПотока{"find", {"find", "{DIR}", "меч"}},
+                      СлучайПотока{"find nothing", {"find", "{DIR}", "топор"}},
+                      СлучайПотока{"dump", {"dump", "{DIR}"}},
+                      СлучайПотока{"dump json", {"dump", "{DIR}", "--json"}},
+                      СлучайПотока{"set", {"set", "{DIR}", "1", "Доспех=9"}},
+                      СлучайПотока{"set refused", {"set", "{DIR}", "1", "Доспех=x"}},
+                      СлучайПотока{"set with backup", {"set", "{DIR}", "1", "Доспех=9", "--backup"}},
+                      СлучайПотока{"backup", {"backup", "{DIR}"}},
+                      СлучайПотока{"backups", {"backups", "{DIR}"}},
+                      СлучайПотока{"restore without backups", {"restore", "{DIR}"}},
+                      СлучайПотока{"usage error", {"show", "{DIR}"}}, СлучайПотока{"help", {"--help"}}),
+    ИмяСлучая<СлучайПотока>);
+
+#ifdef ITEMED_WINDOW_PATH
+// The window cannot be made to open a save without a click, so this checks what makes the hole
+// impossible: started with 0, 1 and 2 closed, the running program holds all three on /dev/null, so
+// no file it opens later (items.000 included) can be one of them.
+TEST(Cli, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
+    Игра игра;
+    Окружение платформа("QT_QPA_PLATFORM", "offscreen");
+    std::string путь = ITEMED_WINDOW_PATH;
+    char *argv[] = {путь.data(), nullptr};
+    posix_spawn_file_actions_t действия;
+    posix_spawn_file_actions_init(&действия);
+    for (int fd : {0, 1, 2})
+        posix_spawn_file_actions_addclose(&действия, fd);
+    posix_spawn_file_actions_addchdir_np(&действия, игра.папка.Строка().c_str());
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, путь.c_str(), &действия, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&действия);
+
+    const auto Цель = [pid](int fd) {
+        std::error_code код;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd),
+                                             код)
+            .string();
+    };
+    bool всеНаМесте = false;
+    for (int попытка = 0; попытка < 200 && !всеНаМесте; ++попытка) {
+        всеНаМесте = Цель(0) == "/dev/null" && Цель(1) == "/dev/null" && Цель(2) == "/dev/null";
+        if (!всеНаМесте)
+            usleep(50'000);
+    }
+    // Let it run on into its event loop, where Qt may warn, before looking at the file.
+    usleep(300'000);
+    kill(pid, SIGTERM);
+    int статус = 0;
+    waitpid(pid, &статус, 0);
+    EXPECT_TRUE(всеНаМесте) << Цель(0) << ' ' << Цель(1) << ' ' << Цель(2);
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+}
+#endif
+
+// ---- A reader that goes away ------------------------------------------------------------------
+
+// Many items, the last one cut short by the end of the file: walking to it is a file error (exit 4).
+// A run that stops at its first failed write never gets there.
+TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
+    std::vector<ВещьДляФайла> вещи;
+    for (int i = 0; i < 400; ++i)
+        вещи.push_back(ВещьДляФайла{Cp1251("Вещь " + std::to_string(i))});
+    СобранныйФайл файл = СобратьФайл(вещи);
+    файл.Байты.resize(static_cast<std::size_t>(файл.Позиции.back().Данные) + 5);
+    ВременнаяПапка папка, выводы;
+    папка.ЗаписатьВещи(файл.Байты);
+
+    const Итог весь = ЗапуститьВ(папка, {"dump", "{DIR}", "--json"}, выводы);
+    ASSERT_EQ(весь.Код, 4) << "the fixture must end in an item that cannot be shown";
+
+    int труба[2];
+    ASSERT_EQ(pipe(труба), 0);
+    std::string путь = ITEMED_CLI_PATH, dump = "dump", json = "--json", dir = папка.Строка();
+    char *argv[] = {путь.data(), dump.data(), dir.data(), json.data(), nullptr};
+    const auto путьСообщений = выводы.Путь() / "pipe-stderr.txt";
+    posix_spawn_file_actions_t действия;
+    posix_spawn_file_actions_init(&действия);
+    posix_spawn_file_actions_adddup2(&действия, труба[1], 1);
+    posix_spawn_file_actions_addclose(&действия, труба[0]);
+    posix_spawn_file_actions_addclose(&действия, труба[1]);
+    posix_spawn_file_actions_addopen(&действия, 2, путьСообщений.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, путь.c_str(), &действия, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&действия);
+    close(труба[1]);
+    char начало[10];
+    ASSERT_EQ(read(труба[0], начало, sizeof начало), 10); // head -c 10
+    close(труба[0]);
+    int статус = 0;
+    waitpid(pid, &статус, 0);
+    ASSERT_TRUE(WIFEXITED(статус)) << "ended by signal " << WTERMSIG(статус);
+    EXPECT_EQ(WEXITSTATUS(статус), 0);
+    EXPECT_EQ(ПрочестьТекст(путьСообщений), "");
+}
+
+// ---- Plain output escapes what would drive the terminal ----------------------------------------
+
+TEST(Cli, PlainOutputEscapesEveryControlCharacter) {
+    struct Случай {
+        std::string Текст, Ожидается;
+    };
+    const Случай случаи[] = {
+        {"обычное имя", "обычное имя"},
+        {"a\tb\nc\rd\\e", "a\\tb\\nc\\rd\\\\e"},
+        {std::string("\x1b]0;x\x07\x1b[2J", 10), "\\x1b]0;x\\x07\\x1b[2J"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
+        {"\xc2\x80\xc2\x85\xc2\x9f", "\\x80\\x85\\x9f"}, // C1 controls
+        {"\xc2\xa0\xc2\xab", "\xc2\xa0\xc2\xab"},        // no-break space and « stay
+        {"\xe2\x80\xa6", "\xe2\x80\xa6"},                // …
+    };
+    for (const auto &с : случаи)
+        EXPECT_EQ(cli::ДляСтроки(с.Текст), с.Ожидается) << с.Текст;
+}
+
+TEST(Cli, NameThatWouldDriveTheTerminalIsEscapedInTablesAndStandardInJson) {
+    const std::string название("\x1b]0;x\x07\x1b[2J\x7f\x98Z", 13); // 0x98 reads as U+0098
+    Игра игра({ВещьДляФайла{название}});
+    const Итог таблица = игра.Выполнить({"show", "{DIR}", "0"});
+    ASSERT_EQ(таблица.Код, 0) << таблица.Сообщения;
+    const std::string строка = таблица.Вывод.substr(таблица.Вывод.find('\n') + 1);
+    EXPECT_TRUE(строка.starts_with("0\t521\t\\x1b]0;x\\x07\\x1b[2J\\x7f\\x98Z\t")) << строка;
+    for (char c : таблица.Вывод)
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n');
+
+    const Итог json = игра.Выполнить({"show", "{DIR}", "0", "--json"});
+    ASSERT_EQ(json.Код, 0);
+    EXPECT_EQ(nlohmann::json::parse(json.Вывод).at(0).at("name"), "\x1b]0;x\x07\x1b[2J\x7f\xc2\x98Z");
+}
+
+// ---- Backups -------------------------------------------------------------------------------------
+
+// A saved game with its own state folder for backups.
+struct ИграСКопиями : Игра {
+    ВременнаяПапка состояние;
+    Окружение xdg{"XDG_STATE_HOME", состояние.Строка()};
+
+    std::vector<std::filesystem::path> Копии() const {
+        std::vector<std::filesystem::path> итог;
+        for (const auto &папка : std::filesystem::directory_iterator(состояние.Путь() / "itemed" / "backups"))
+            for (const auto &файл : std::filesystem::directory_iterator(папка))
+                итог.push_back(файл.path());
+        std::sort(итог.begin(), итог.end());
+        return итог;
+    }
+    // Nothing but items.000 (and the test's own output folder) in the save folder.
+    void ПапкаИгрыЧиста() const {
+        std::vector<std::string> имена;
+        for (const auto &f : std::filesystem::directory_iterator(папка.Путь()))
+            имена.push_back(f.path().filename());
+        EXPECT_EQ(имена, std::vector<std::string>{"items.000"});
+    }
+};
+
+TEST(Cli, BackupCopiesTheFileOnceUntilItChanges) {
+    ИграСКопиями игра;
+    const Итог первая = игра.Выполнить({"backup", "{DIR}"});
+    ASSERT_EQ(первая.Код, 0) << первая.Сообщения;
+    const auto копии = игра.Копии();
+    ASSERT_EQ(копии.size(), 1u);
+    EXPECT_EQ(первая.Вывод, копии[0].string() + "\n");
+    EXPECT_EQ(ПрочестьВесьФайл(копии[0]), игра.файл.Байты);
+    // <save folder name>-<8 hex digits>/items.000.<UTC time without colons>
+    const std::string папка = копии[0].parent_path().filename();
+    EXPECT_EQ(папка.substr(0, папка.size() - 9), игра.папка.Путь().filename().string());
+    EXPECT_EQ(папка.size() - папка.rfind('-'), 9u);
+    const std::string имя = копии[0].filename();
+    EXPECT_TRUE(имя.starts_with("items.000.20")) << имя;
+    EXPECT_EQ(имя.find(':'), std::string::npos);
+
+    // Unchanged: no second copy, also when DIR is the path of items.000 itself.
+    const Итог вторая = игра.Выполнить({"backup", игра.путь});
+    EXPECT_EQ(вторая.Код, 0);
+    EXPECT_EQ(вторая.Вывод, первая.Вывод);
+    EXPECT_EQ(игра.Копии().size(), 1u);
+
+    ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=8", "--backup"}).Код, 0);
+    EXPECT_EQ(игра.Копии().size(), 1u) << "the file was as the last copy holds it";
+    ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
+    ASSERT_EQ(игра.Копии().size(), 2u);
+    EXPECT_EQ(ПрочестьВесьФайл(игра.Копии()[1]), игра.Байты());
+
+    const Итог список = игра.Выполнить({"backups", "{DIR}"});
+    EXPECT_EQ(список.Код, 0);
+    const std::string размер = std::to_string(игра.файл.Байты.size());
+    const auto строки = игра.Копии();
+    EXPECT_NE(список.Вывод.find("\t" + размер + "\t" + строки[1].string() + "\n"), std::string::npos)
+        << список.Вывод;
+    EXPECT_LT(список.Вывод.find(строки[1].string()), список.Вывод.find(строки[0].string())) << "newest first";
+    игра.ПапкаИгрыЧиста();
+}
+
+TEST(Cli, SetWritesNothingWhenItsBackupFails) {
+    Игра игра;
+    ВременнаяПапка состояние;
+    const auto файл = состояние.Путь() / "not-a-folder";
+    std::ofstream(файл) << "x";
+    Окружение xdg("XDG_STATE_HOME", файл.string());
+    const Итог итог = игра.Выполнить({"set", "{DIR}", "1", "Доспех=8", "--backup"});
+    EXPECT_EQ(итог.Код, 4);
+    EXPECT_NE(итог.Сообщения.find("Ничего не записано"), std::string::npos) << итог.Сообщения;
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+}
+
+TEST(Cli, RestorePutsTheBackupBackAndCanBeUndone) {
+    ИграСКопиями игра;
+    ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
+    ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=8"}).Код, 0);
+    const auto правленый = игра.Байты();
+
+    const Итог итог = игра.Выполнить({"restore", "{DIR}"});
+    ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+    ASSERT_EQ(игра.Копии().size(), 2u) << "the edited file was copied before the restore";
+    EXPECT_EQ(ПрочестьВесьФайл(игра.Копии()[1]), правленый);
+
+    // Undo: restore the copy the restore made, by the name `backups` shows.
+    const Итог отмена = игра.Выполнить({"restore", "{DIR}", игра.Копии()[1].filename()});
+    ASSERT_EQ(отмена.Код, 0) << отмена.Сообщения;
+    EXPECT_EQ(игра.Байты(), правленый);
+    игра.ПапкаИгрыЧиста();
+}
+
+TEST(Cli, RestoreRefusesWhatItCannotUse) {
+    ИграСКопиями игра;
+    EXPECT_EQ(игра.Выполнить({"restore", "{DIR}"}).Код, 4) << "no backups yet";
+    EXPECT_EQ(игра.Выполнить({"restore", "{DIR}", "items.000.20000101T000000.000000Z"}).Код, 4);
+
+    ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
+    const auto копия = игра.Копии().at(0);
+    std::filesystem::resize_file(копия, игра.файл.Байты.size() + 1);
+    const Итог длина = игра.Выполнить({"restore", "{DIR}"});
+    EXPECT_EQ(длина.Код, 5) << длина.Сообщения;
+    EXPECT_NE(длина.Сообщения.find("Ничего не записано"), std::string::npos) << длина.Сообщения;
+    EXPECT_EQ(игра.Копии().size(), 1u) << "a refused restore makes no copy either";
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+    EXPECT_EQ(игра.Выполнить({"restore", "/nonexistent/itemed"}).Код, 2);
+}
+
+// The newest 20 stay; the one being restored stays too, however old.
+TEST(Cli, PruningKeepsTheNewestTwentyAndTheChosenBackup) {
+    ИграСКопиями игра;
+    for (int i = 1; i <= 22; ++i)
+        ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=" + std::to_string(i), "--backup"}).Код, 0);
+    auto копии = игра.Копии();
+    ASSERT_EQ(копии.size(), 20u);
+    const auto старейшая = копии.front(); // holds Доспех=2, written by the third run
+    const auto байтыСтарейшей = ПрочестьВесьФайл(старейшая);
+
+    ASSERT_EQ(игра.Выполнить({"restore", "{DIR}", старейшая.string()}).Код, 0);
+    копии = игра.Копии();
+    EXPECT_EQ(копии.size(), 21u);
+    EXPECT_EQ(копии.front(), старейшая);
+    EXPECT_EQ(игра.Байты(), байтыСтарейшей);
+}
+
+// A write that fails halfway is rolled back from the copy made just before; when that fails too,
+// the answer says so.
+TEST(Cli, RestoreRollsBackAFailedWrite) {
+    struct Случай {
+        const char *Описание;
+        Сбой СбойЗаписи;
+        bool Откат;
+    };
+    const Случай случаи[] = {
+        {"second chunk fails", {ОперацияВВ::Запись, 2, false, ВидСбоя::Короткая, ENOSPC}, true},
+        {"flush fails", {ОперацияВВ::Сброс, 1, false, ВидСбоя::Ошибка, EIO}, true},
+        {"rollback fails too", {ОперацияВВ::Запись, 2, true, ВидСбоя::Ошибка, EIO}, false},
+    };
+    const std::size_t размер = 3 * (1 << 20) + 17;
+    for (const auto &с : случаи) {
+        std::vector<std::uint8_t> прежние(размер), новые(размер);
+        for (std::size_t i = 0; i < размер; ++i) {
+            прежние[i] = static_cast<std::uint8_t>(i * 7);
+            новые[i] = static_cast<std::uint8_t>(i * 13 + 1);
+        }
+        БайтыВПамяти копия(новые), прежняя(прежние);
+        auto план = std::make_shared<ПланСбоев>();
+        auto внутри = std::make_unique<БайтыВПамяти>(прежние);
+        auto *байты = внутри.get();
+        СбойныйИсточник файл(std::move(внутри), план);
+        план->Взвести(с.СбойЗаписи);
+        const auto итог = cli::Восстановить(копия, файл, прежняя, static_cast<std::int64_t>(размер));
+        EXPECT_TRUE(итог.Ошибка) << с.Описание;
+        EXPECT_EQ(итог.Откат, с.Откат) << с.Описание;
+        if (с.Откат) {
+            EXPECT_EQ(байты->Байты, прежние) << с.Описание;
+        }
+    }
+    std::vector<std::uint8_t> данные(100, 5);
+    БайтыВПамяти копия(данные), файл(std::vector<std::uint8_t>(100, 0)),
+        прежняя(std::vector<std::uint8_t>(100, 0));
+    EXPECT_FALSE(cli::Восстановить(копия, файл, прежняя, 100).Ошибка);
+    EXPECT_EQ(файл.Байты, данные);
 }
 
 } // namespace

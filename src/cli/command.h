@@ -1,0 +1,59 @@
+#pragma once
+// One subcommand of itemed-cli: it declares its arguments to the parser and runs when chosen.
+// Adding a command is one new unit defining its factory plus one line in command_list.h.
+
+#include "commands.h"
+#include "writer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace itemed::cli {
+
+struct Среда {
+    Писатель &Вывод;     // data
+    Писатель &Сообщения; // messages, in Russian
+};
+
+class Команда {
+public:
+    virtual ~Команда() = default;
+    // Adds the subcommand, its arguments and their help texts to `приложение`.
+    virtual CLI::App *Описать(CLI::App &приложение) = 0;
+    virtual int Выполнить(Среда &среда) = 0;
+};
+
+// ---- Helpers shared by the commands ------------------------------------------------------------
+
+// Adds DIR, the saved game's folder or its items.000, to a subcommand.
+void ДобавитьПапку(CLI::App &команда, std::string &папка);
+// The folder for DIR: DIR itself, or the folder of DIR when DIR names items.000.
+std::string ПапкаИгры(const std::string &аргумент);
+
+// The item file of DIR (in whatever letter case the folder spells it), or nothing after telling why
+// not: no such file, or several spellings of it.
+std::optional<std::filesystem::path> ФайлИгры(const std::string &папка, Писатель &сообщения);
+
+// Writes the answer's message and returns its exit code.
+int Завершить(const Ответ &ответ, Писатель &сообщения);
+
+// Opens DIR/items.000 through the model. Returns an exit code, 0 when the editor holds the file.
+int Открыть(Редактор &редактор, const std::string &папка, Писатель &сообщения);
+
+// The 0-based index of an item, as typed: a whole decimal number, or a usage error.
+int РазобратьИндекс(const std::string &текст, std::int64_t &индекс, Писатель &сообщения);
+
+// Shows the item at `индекс`; an index outside the file is a usage error.
+int Показать(Редактор &редактор, std::int64_t индекс, std::optional<ВидВещи> &вид, Писатель &сообщения);
+
+// Ends a command that printed data: a reader that went away ends it quietly with the code so far.
+int КодПослеВывода(int код, Среда &среда);
+
+} // namespace itemed::cli

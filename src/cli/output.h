@@ -1,0 +1,43 @@
+#pragma once
+// What the command line prints: items as a tab-separated table or a JSON array, and the editor's
+// messages as lines.
+
+#include "edit/editor.h"
+#include "writer.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace itemed::cli {
+
+// The box name without its "tb" prefix, as the command line and the JSON output spell it.
+std::string_view ИмяПоля(int строка);
+// Row of the box named so (without "tb"), if any.
+std::optional<int> СтрокаПоля(std::string_view имя);
+
+// Text for one cell of the plain output: every control character (C0, DEL, U+0080–U+009F) as
+// \xHH, with \t, \n, \r and \\ spelt so; the rest of the UTF-8 text as it is.
+std::string ДляСтроки(std::string_view текст);
+
+// Writes a message of the editor, line by line, each ended with "\n".
+void Сообщить(Писатель &сообщения, const Сообщение &сообщение);
+// Writes a message of the command line itself.
+void Сообщить(Писатель &сообщения, std::string_view текст);
+
+// Items as they are shown, one after the other: a table with a header row, or a JSON array. Each
+// item goes out at once, so a dump of a large save never sits in memory whole.
+class ВыводВещей {
+public:
+    ВыводВещей(Писатель &вывод, bool json);
+    // False once the output can no longer be written: the caller stops.
+    bool Добавить(int индекс, const ПозицияВещи &позиция, const ВидВещи &вид);
+    bool Закончить();
+
+private:
+    Писатель &вывод_;
+    bool json_;
+    bool первая_ = true;
+};
+
+} // namespace itemed::cli
