@@ -73,15 +73,7 @@ std::string ДляСтроки(std::string_view текст) {
 
 // The one place that turns a message of the editor into the lines of a terminal.
 void Сообщить(Писатель &сообщения, const Сообщение &сообщение) {
-    const std::string &текст = сообщение.Текст;
-    std::string итог;
-    итог.reserve(текст.size() + 1);
-    for (std::size_t i = 0; i < текст.size(); ++i) {
-        if (текст[i] == '\r' && i + 1 < текст.size() && текст[i + 1] == '\n')
-            continue;
-        итог += текст[i];
-    }
-    Сообщить(сообщения, итог);
+    Сообщить(сообщения, сообщение.Текст("\n"));
 }
 
 void Сообщить(Писатель &сообщения, std::string_view текст) {
