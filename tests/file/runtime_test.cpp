@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <optional>
 #include <set>
@@ -196,7 +197,7 @@ struct СлучайОкругления {
     std::optional<std::int32_t> Ожидаемое;
 };
 void PrintTo(const СлучайОкругления& с, std::ostream* os) {
-    *os << с.Значение << " rounds to ";
+    *os << std::setprecision(17) << с.Значение << " rounds to ";
     if (с.Ожидаемое) *os << *с.Ожидаемое; else *os << "overflow";
 }
 
