@@ -17,12 +17,13 @@ namespace {
 std::string_view ПричинаПоРусски(int код) {
     switch (код) {
     case КодЗаКонцомФайла: return "данные лежат за концом файла";
+    case КодФайлЗанят: return "файл занят другой программой (возможно, игрой)";
     case ENOENT: return "файл или папка не найдены";
     case EACCES:
     case EPERM: return "нет прав доступа";
     case EROFS: return "файловая система доступна только для чтения";
     case ENOSPC: return "на диске нет места";
-    case EDQUOT: return "исчерпана дисковая квота";
+    case КодКвоты: return "исчерпана дисковая квота";
     case EIO: return "ошибка ввода-вывода";
     case EISDIR: return "это папка, а не файл";
     case ENOTDIR: return "часть пути не является папкой";
@@ -115,10 +116,10 @@ void Редактор::Закрыть() {
 }
 
 Ответ Редактор::ВыбратьПапку(const std::string& папка, const std::function<void()>& ПередИндексацией) {
-    const std::string путь = папка + "/items.000";
+    const std::string путь = ПутьФайлаВещей(папка);
 
     std::error_code код;
-    const auto состояние = std::filesystem::status(путь, код);
+    const auto состояние = std::filesystem::status(ПутьИзUtf8(путь), код);
     if (код || !std::filesystem::exists(состояние) || std::filesystem::is_directory(состояние))
         return Ответить(Исход::НетФайла,
                         Предупреждение("В каталоге\r\n" + папка + "\r\nнет необходимых файлов игры"));

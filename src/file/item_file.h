@@ -1,12 +1,15 @@
 #pragma once
 // The open item file: an existing file opened for reading and writing in place, reached with
-// positioned reads and writes (pread/pwrite), never created, truncated, resized or memory-mapped.
+// positioned reads and writes (pread/pwrite; ReadFile/WriteFile at an offset on Windows), never
+// created, truncated, resized or memory-mapped. Paths are UTF-8.
 
 #include "byte_source.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace itemed {
 
@@ -18,6 +21,21 @@ struct Отпечаток {
     std::int64_t ВремяИзмененияНс = 0;  // st_mtim in nanoseconds
     bool operator==(const Отпечаток&) const = default;
 };
+
+// A UTF-8 path as the standard library takes it, whatever the system's code page.
+inline std::filesystem::path ПутьИзUtf8(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The item file of a folder as messages show it: the folder, a separator and items.000, with the
+// system's own separators (a drive's root thus shows two).
+inline std::string ПутьФайлаВещей(std::string папка) {
+    constexpr char разделитель = static_cast<char>(std::filesystem::path::preferred_separator);
+    if constexpr (разделитель != '/')
+        for (char& c : папка)
+            if (c == '/') c = разделитель;
+    return папка + разделитель + "items.000";
+}
 
 // The fingerprint of whatever the path names now (following symbolic links).
 ОшибкаВВ ОтпечатокПути(const std::string& путь, Отпечаток& итог);
@@ -41,8 +59,13 @@ public:
     const std::string& Путь() const { return путь_; }
 
 private:
+#ifdef _WIN32
+    ФайлВещей(void* описатель, std::string путь) : описатель_(описатель), путь_(std::move(путь)) {}
+    void* описатель_ = nullptr;  // HANDLE
+#else
     ФайлВещей(int fd, std::string путь) : fd_(fd), путь_(std::move(путь)) {}
     int fd_ = -1;
+#endif
     std::string путь_;
 };
 
