@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
+#include "common/system_support.h"
+
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -22,8 +22,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace itemed::test {
 namespace {
@@ -72,25 +70,8 @@ std::string ПрочестьТекст(const std::filesystem::path& путь) {
 Итог Запустить(const std::vector<std::string>& аргументы, const std::filesystem::path& куда) {
     const auto путьВывода = куда / "stdout.txt";
     const auto путьСообщений = куда / "stderr.txt";
-    std::vector<std::string> всё{ITEMED_CLI_PATH};
-    всё.insert(всё.end(), аргументы.begin(), аргументы.end());
-    std::vector<char*> argv;
-    for (auto& а : всё) argv.push_back(а.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t действия;
-    posix_spawn_file_actions_init(&действия);
-    posix_spawn_file_actions_addopen(&действия, 1, путьВывода.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&действия, 2, путьСообщений.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int ошибка = posix_spawn(&pid, ITEMED_CLI_PATH, &действия, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&действия);
-    if (ошибка != 0) throw std::runtime_error("posix_spawn failed");
-    int статус = 0;
-    while (waitpid(pid, &статус, 0) < 0) {
-    }
     Итог итог;
-    итог.Код = WIFEXITED(статус) ? WEXITSTATUS(статус) : 128 + WTERMSIG(статус);
+    итог.Код = ЗапуститьПрограмму(ITEMED_CLI_PATH, аргументы, путьВывода, путьСообщений);
     итог.Вывод = ПрочестьТекст(путьВывода);
     итог.Сообщения = ПрочестьТекст(путьСообщений);
     return итог;
@@ -404,12 +385,21 @@ TEST(Cli, DamagedFileExits3OnEveryCommand) {
 
 TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
     ВременнаяПапка папка, выводы;
+#ifdef _WIN32
+    // On Windows: the game holds its save open and shares it with no one.
+    папка.ЗаписатьВещи(СобратьФайл(Вещи()).Байты);
+    const ЗанятыйФайл занят(ПутьФайлаВещей(папка.Строка()));
+    ASSERT_TRUE(занят.Занят());
+    const std::string причина = "файл занят другой программой (возможно, игрой) (";
+#else
     ASSERT_EQ(mkfifo((папка.Путь() / "items.000").c_str(), 0600), 0);
+    const std::string причина = "FIFO";
+#endif
     for (const std::vector<std::string>& а :
          {std::vector<std::string>{"index", "{DIR}"}, {"show", "{DIR}", "0"}}) {
         const Итог итог = ЗапуститьВ(папка, а, выводы);
         EXPECT_EQ(итог.Код, 4) << а[0];
-        EXPECT_NE(итог.Сообщения.find("FIFO"), std::string::npos) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find(причина), std::string::npos) << итог.Сообщения;
         EXPECT_EQ(итог.Вывод, "");
     }
 }

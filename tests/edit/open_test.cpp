@@ -3,7 +3,9 @@
 
 #include "editor_test_support.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -24,7 +26,7 @@ TEST(ОткрытиеИгры, ТриВещиИндексируются) {
     EXPECT_TRUE(ответ.ОчиститьПоля);
     EXPECT_EQ(показов, 1);
     EXPECT_TRUE(игра.Редактор.ФайлОткрыт());
-    EXPECT_EQ(игра.Редактор.ПутьФайла(), игра.Папка.Строка() + "/items.000");
+    EXPECT_EQ(игра.Редактор.ПутьФайла(), ПутьФайлаВещей(игра.Папка.Строка()));
     ASSERT_EQ(игра.Редактор.ЧислоЗаписей(), 3);
     for (std::size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(игра.Редактор.Записи()[k].Начало, игра.Файл.Позиции[k].Начало);
@@ -77,12 +79,16 @@ class НеудачноеОткрытие : public ::testing::TestWithParam<Сл�
 TEST_P(НеудачноеОткрытие, ПрежняяИграОстается) {
     const auto& с = GetParam();
     ВременнаяПапка другая;
-    const std::string путь = другая.Строка() + "/items.000";
+    const std::string путь = ПутьФайлаВещей(другая.Строка());
     switch (с.Папка) {
     case ДругаяПапка::БезФайла: break;
-    case ДругаяПапка::КаталогВместоФайла: std::filesystem::create_directory(путь); break;
+    case ДругаяПапка::КаталогВместоФайла: std::filesystem::create_directory(ПутьИзUtf8(путь)); break;
     case ДругаяПапка::НеОткрывается: другая.ЗаписатьВещи(СобратьФайл(ТриВещи()).Байты); break;
-    case ДругаяПапка::Канал: ASSERT_EQ(mkfifo(путь.c_str(), 0600), 0); break;
+    case ДругаяПапка::Канал:
+#ifndef _WIN32
+        ASSERT_EQ(mkfifo(путь.c_str(), 0600), 0);
+#endif
+        break;
     }
     // Root ignores file modes, so a file that cannot be opened read-write is simulated at the opener.
     Игра игра(ТриВещи(), [&](const std::string& п, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
@@ -132,14 +138,16 @@ TEST_P(НеудачноеОткрытие, ПрежняяИграОстаетс�
     EXPECT_EQ(игра.Редактор.ИскатьСНачала("cap").Вывести->Название, "Cap");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Случаи, НеудачноеОткрытие,
-    ::testing::Values(СлучайНеудачи{"NoFile", ДругаяПапка::БезФайла, Исход::НетФайла, Значок::Предупреждение},
-                      СлучайНеудачи{"Directory", ДругаяПапка::КаталогВместоФайла, Исход::НетФайла,
-                                    Значок::Предупреждение},
-                      СлучайНеудачи{"NoPermission", ДругаяПапка::НеОткрывается, Исход::ОшибкаФайла, Значок::Ошибка},
-                      СлучайНеудачи{"Fifo", ДругаяПапка::Канал, Исход::ОшибкаФайла, Значок::Ошибка}),
-    [](const auto& info) { return std::string(info.param.Имя); });
+const СлучайНеудачи СлучаиНеудачи[] = {
+    {"NoFile", ДругаяПапка::БезФайла, Исход::НетФайла, Значок::Предупреждение},
+    {"Directory", ДругаяПапка::КаталогВместоФайла, Исход::НетФайла, Значок::Предупреждение},
+    {"NoPermission", ДругаяПапка::НеОткрывается, Исход::ОшибкаФайла, Значок::Ошибка},
+#ifndef _WIN32  // no named pipe lives in a Windows folder
+    {"Fifo", ДругаяПапка::Канал, Исход::ОшибкаФайла, Значок::Ошибка},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Случаи, НеудачноеОткрытие, ::testing::ValuesIn(СлучаиНеудачи),
+                         [](const auto& info) { return std::string(info.param.Имя); });
 
 struct СлучайПовреждения {
     const char* Имя;

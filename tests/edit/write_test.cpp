@@ -3,8 +3,6 @@
 
 #include "editor_test_support.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 namespace itemed::test {
@@ -314,7 +312,7 @@ TEST_P(ФайлИзменилсяНаДиске, ДействиеОтказыв�
     ТекстыПолей тексты = игра.Показать(0);
     тексты.Значения[Доспех] = "50";
     const std::string старый = игра.Папка.Строка() + "/old-inode";
-    ASSERT_EQ(link(игра.Путь.c_str(), старый.c_str()), 0);
+    std::filesystem::create_hard_link(ПутьИзUtf8(игра.Путь), ПутьИзUtf8(старый));
     const auto староеСодержимое = игра.Байты();
     auto новоеСодержимое = СобратьФайл({ВещьДляФайла{.Название = "New sword"}}, 40).Байты;
 

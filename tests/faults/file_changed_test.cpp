@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace itemed::test {
 namespace {
@@ -68,19 +65,17 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     }
     case Изменение::Усечен:
         ждём.assign(исходный.begin(), исходный.end() - 200);
-        ASSERT_EQ(truncate(путь.c_str(), static_cast<off_t>(ждём.size())), 0);
+        fs::resize_file(ПутьИзUtf8(путь), ждём.size());
         break;
     case Изменение::Переписан: {
         // In place, same size, and a modification time clearly apart from the one the editor saw.
-        struct stat st {};
-        ASSERT_EQ(stat(путь.c_str(), &st), 0);
-        const int fd = open(путь.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(pwrite(fd, игровой.data(), игровой.size(), 0), static_cast<ssize_t>(игровой.size()));
-        timespec времена[2] = {{0, UTIME_OMIT}, st.st_mtim};
-        времена[1].tv_sec += 2;
-        ASSERT_EQ(futimens(fd, времена), 0);
-        close(fd);
+        const auto время = fs::last_write_time(ПутьИзUtf8(путь));
+        {
+            std::fstream f(ПутьИзUtf8(путь), std::ios::binary | std::ios::in | std::ios::out);
+            f.write(reinterpret_cast<const char*>(игровой.data()), static_cast<std::streamsize>(игровой.size()));
+            ASSERT_TRUE(f.good());
+        }
+        fs::last_write_time(ПутьИзUtf8(путь), время + std::chrono::seconds(2));
         break;
     }
     case Изменение::Удален:
