@@ -308,6 +308,8 @@ int КомандаSet(const Параметры_& п, std::ostream& сообще�
 int Выполнить(const std::vector<std::string>& аргументы, std::ostream& вывод, std::ostream& сообщения) {
     CLI::App app{"Редактор вещей сохраненной игры (items.000) из командной строки", "itemed-cli"};
     app.require_subcommand(1);
+    // The same syntax everywhere: on Windows too "/games/save1" is a folder, not an option.
+    app.allow_windows_style_options(false);
     app.set_help_all_flag("--help-all", "Справка по всем командам");
 
     Параметры_ п;

@@ -74,6 +74,14 @@ constexpr DWORD ВсеСовместно = FILE_SHARE_READ | FILE_SHARE_WRITE | 
     HANDLE описатель = CreateFileW(широкий.c_str(), 0, ВсеСовместно, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (описатель == INVALID_HANDLE_VALUE) return ПоследняяОшибка();
+    // A file deleted while another program holds it keeps its name until the last handle closes;
+    // for the editor it is gone.
+    FILE_STANDARD_INFO стандарт{};
+    if (GetFileInformationByHandleEx(описатель, FileStandardInfo, &стандарт, sizeof стандарт) &&
+        стандарт.DeletePending) {
+        CloseHandle(описатель);
+        return ОшибкаWin32(ERROR_FILE_NOT_FOUND);
+    }
     const ОшибкаВВ ошибка = ОтпечатокОписателя(описатель, итог);
     CloseHandle(описатель);
     return ошибка;

@@ -16,6 +16,10 @@ int ЗапуститьПрограмму(const std::string& программа, 
                        const std::filesystem::path& вывод, const std::filesystem::path& сообщения);
 
 #ifdef _WIN32
+// Whether a plain open for writing of the file succeeds (wine run as root ignores the read-only
+// attribute, as Linux lets root write any file).
+bool МожноПисать(const std::string& путь);
+
 // The file held open with no sharing at all, as a game may hold its save, until destroyed.
 class ЗанятыйФайл {
 public:

@@ -69,6 +69,14 @@ int ЗапуститьПрограмму(const std::string& программа, 
     return static_cast<int>(код);
 }
 
+bool МожноПисать(const std::string& путь) {
+    HANDLE h = CreateFileW(ПутьДляWin32(путь).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
 ЗанятыйФайл::ЗанятыйФайл(const std::string& путь) {
     HANDLE h = CreateFileW(ПутьДляWin32(путь).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -323,7 +323,9 @@ TEST_P(ФайлИзменилсяНаДиске, ДействиеОтказыв�
             ВременнаяПапка рядом;
             std::filesystem::copy_file(рядом.ЗаписатьВещи(новоеСодержимое), врем);
         }
-        std::filesystem::rename(врем, игра.Путь);
+        std::error_code отказ;
+        std::filesystem::rename(ПутьИзUtf8(врем), ПутьИзUtf8(игра.Путь), отказ);
+        if (отказ) GTEST_SKIP() << "this system renames nothing over an open file: " << отказ.message();
         break;
     }
     case Перемена::ПереписанНаМесте: {
@@ -338,7 +340,9 @@ TEST_P(ФайлИзменилсяНаДиске, ДействиеОтказыв�
         std::filesystem::resize_file(игра.Путь, 100);
         break;
     case Перемена::Удален:
-        std::filesystem::remove(игра.Путь);
+        std::filesystem::remove(ПутьИзUtf8(игра.Путь));
+        if (std::filesystem::exists(ПутьИзUtf8(игра.Путь)))
+            GTEST_SKIP() << "this system keeps a deleted file's name while it is open";
         break;
     }
 

@@ -60,7 +60,9 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     case Изменение::Заменен: {
         const fs::path новый = папка.Путь() / "items.000.tmp";
         ЗаписатьФайл(новый, игровой);
-        fs::rename(новый, путь);
+        std::error_code отказ;
+        fs::rename(новый, ПутьИзUtf8(путь), отказ);
+        if (отказ) GTEST_SKIP() << "this system renames nothing over an open file: " << отказ.message();
         break;
     }
     case Изменение::Усечен:
@@ -79,7 +81,8 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
         break;
     }
     case Изменение::Удален:
-        fs::remove(путь);
+        fs::remove(ПутьИзUtf8(путь));
+        if (fs::exists(ПутьИзUtf8(путь))) GTEST_SKIP() << "this system keeps a deleted file's name while it is open";
         break;
     }
 

@@ -61,16 +61,7 @@ const СлучайОтказа СлучаиОтказа[] = {
          return п.Строка() + "/items.000";
      },
      EISDIR, "directory"},
-#ifdef _WIN32
-    {"ReadOnlyAttribute",
-     [](const ВременнаяПапка& п) {
-         const std::string путь = п.ЗаписатьВещи(Байты("__G521"));
-         std::filesystem::permissions(ПутьИзUtf8(путь), std::filesystem::perms::owner_write,
-                                      std::filesystem::perm_options::remove);
-         return путь;
-     },
-     EACCES, "ccess"},
-#else
+#ifndef _WIN32
     {"Fifo",
      [](const ВременнаяПапка& п) {
          const std::string путь = п.Строка() + "/items.000";
@@ -116,6 +107,18 @@ TEST(ФайлВещей, ЗанятыйДругойПрограммойОтка�
     Отпечаток отпечаток;
     EXPECT_FALSE(ОтпечатокПути(путь, отпечаток));
     EXPECT_EQ(отпечаток.Размер, 6);
+}
+
+TEST(ФайлВещей, АтрибутТолькоДляЧтенияОтказ) {
+    ВременнаяПапка папка;
+    const std::string путь = папка.ЗаписатьВещи(Байты("__G521"));
+    std::filesystem::permissions(ПутьИзUtf8(путь), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    if (МожноПисать(путь)) GTEST_SKIP() << "this system lets the user write a read-only file (wine as root)";
+    ОшибкаВВ ошибка;
+    EXPECT_EQ(ФайлВещей::Открыть(путь, ошибка), nullptr);
+    EXPECT_EQ(ошибка.Код, EACCES);
+    EXPECT_FALSE(ошибка.Причина.empty());
 }
 #else
 TEST(ФайлВещей, ТолькоДляЧтенияОтказ) {
@@ -232,6 +235,9 @@ TEST(ФайлВещей, ОтпечатокЗамечаетЗаменуФайл�
     ASSERT_FALSE(ОтпечатокПути(путь, поПути));
     EXPECT_EQ(открытого, поПути);
     EXPECT_EQ(поПути.Размер, 6);
+#ifdef _WIN32
+    файл.reset();  // Windows renames nothing over a file that is open
+#endif
 
     // The game writes a new file and renames it over the old one.
     ВременнаяПапка другая;
