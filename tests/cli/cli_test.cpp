@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
+#include "common/system_support.h"
+
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -30,7 +30,14 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 extern char **environ;
+#endif
 
 namespace itemed::test {
 namespace {
@@ -81,6 +88,12 @@ std::string ПрочестьТекст(const std::filesystem::path &путь) {
                int закрыть = -1) {
     const auto путьВывода = куда / "stdout.txt";
     const auto путьСообщений = куда / "stderr.txt";
+#ifdef _WIN32
+    if (закрыть >= 0)
+        throw std::runtime_error("no closed standard streams on Windows");
+    Итог итог;
+    итог.Код = ЗапуститьПрограмму(ITEMED_CLI_PATH, аргументы, путьВывода, путьСообщений);
+#else
     std::filesystem::remove(путьВывода);
     std::filesystem::remove(путьСообщений);
     std::vector<std::string> всё{ITEMED_CLI_PATH};
@@ -110,6 +123,7 @@ std::string ПрочестьТекст(const std::filesystem::path &путь) {
     }
     Итог итог;
     итог.Код = WIFEXITED(статус) ? WEXITSTATUS(статус) : 128 + WTERMSIG(статус);
+#endif
     итог.Вывод = ПрочестьТекст(путьВывода);
     итог.Сообщения = ПрочестьТекст(путьСообщений);
     return итог;
@@ -464,12 +478,21 @@ TEST(Cli, DamagedFileExits3OnEveryCommand) {
 
 TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
     ВременнаяПапка папка, выводы;
+#ifdef _WIN32
+    // On Windows: the game holds its save open and shares it with no one.
+    папка.ЗаписатьВещи(СобратьФайл(Вещи()).Байты);
+    const ЗанятыйФайл занят(ПутьФайлаВещей(папка.Строка()));
+    ASSERT_TRUE(занят.Занят());
+    const std::string причина = "файл занят другой программой (возможно, игрой) (";
+#else
     ASSERT_EQ(mkfifo((папка.Путь() / "items.000").c_str(), 0600), 0);
+    const std::string причина = "FIFO";
+#endif
     for (const std::vector<std::string> &а :
          {std::vector<std::string>{"index", "{DIR}"}, {"show", "{DIR}", "0"}}) {
         const Итог итог = ЗапуститьВ(папка, а, выводы);
         EXPECT_EQ(итог.Код, 4) << а[0];
-        EXPECT_NE(итог.Сообщения.find("FIFO"), std::string::npos) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find(причина), std::string::npos) << итог.Сообщения;
         EXPECT_EQ(итог.Вывод, "");
     }
 }
