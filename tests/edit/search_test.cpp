@@ -1,6 +1,7 @@
 // Finding an item by a fragment of its name: case ignored in both alphabets, names always read from
 // the file, and the cursor moving exactly as the two buttons move it.
 
+#include "common/case_names.h"
 #include "editor_test_support.h"
 
 namespace itemed::test {
@@ -21,6 +22,13 @@ struct СлучайПоиска {
     const char* Образец;
     int Найдена;  // -1: nothing found
 };
+void PrintTo(const СлучайПоиска& с, std::ostream* os) {
+    *os << '"' << с.Образец << "\" finds ";
+    if (с.Найдена < 0)
+        *os << "nothing";
+    else
+        *os << "item " << с.Найдена;
+}
 
 class ПоискСНачала : public ::testing::TestWithParam<СлучайПоиска> {};
 
@@ -52,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Образцы, ПоискСНачала,
                                            СлучайПоиска{"ЩИТ", 4}, СлучайПоиска{"щит  ", 4},
                                            СлучайПоиска{"short sword!", -1},
                                            СлучайПоиска{"☃", -1},  // not in the game's code page
-                                           СлучайПоиска{"t sword", 5}));
+                                           СлучайПоиска{"t sword", 5}),
+                         ::itemed::тест::ИмяПоПечати<СлучайПоиска>);
 
 TEST(Поиск, ПустойОбразецНичегоНеДелает) {
     Игра игра(Вещи());

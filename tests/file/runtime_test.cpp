@@ -1,3 +1,4 @@
+#include "common/case_names.h"
 #include "file/runtime.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,11 @@ struct СлучайЧисла {
     const char* Текст;
     double Ожидаемое;
 };
+void PrintTo(const СлучайЧисла& с, std::ostream* os) { *os << '"' << с.Текст << "\" reads " << с.Ожидаемое; }
 
-class RuntimeTextToNumber : public ::testing::TestWithParam<СлучайЧисла> {};
+class ЧислоВНачалеТекста : public ::testing::TestWithParam<СлучайЧисла> {};
 
-TEST_P(RuntimeTextToNumber, ReadsTheNumberAtTheStart) {
+TEST_P(ЧислоВНачалеТекста, ReadsTheNumberAtTheStart) {
     const auto& с = GetParam();
     const double получено = ТекстВЧисло(с.Текст);
     if (std::isinf(с.Ожидаемое)) {
@@ -41,7 +43,7 @@ TEST_P(RuntimeTextToNumber, ReadsTheNumberAtTheStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RuntimeTextToNumber,
+    Случаи, ЧислоВНачалеТекста,
     ::testing::Values(
         // Stops at the first character that cannot continue the number, a comma too.
         СлучайЧисла{"12a", 12}, СлучайЧисла{"1,5", 1}, СлучайЧисла{"(5)", 0}, СлучайЧисла{"5-", 5},
@@ -71,16 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайЧисла{"&X10", 0}, СлучайЧисла{"&H10.5", 16}, СлучайЧисла{"-&H10", 0},
         СлучайЧисла{"&HFFFFFFFF", 4294967295.0}, СлучайЧисла{"&HFFFF", 65535},
         СлучайЧисла{"&O37777777777", 4294967295.0},
-        СлучайЧисла{"&H10000000000000000", 18446744073709551616.0}));
+        СлучайЧисла{"&H10000000000000000", 18446744073709551616.0}),
+    тест::ИмяПоПечати<СлучайЧисла>);
 
-TEST(RuntimeTextToNumber, HugeHexadecimalGrowsWithoutWrapping) {
+TEST(ЧислоВНачалеТекста, HugeHexadecimalGrowsWithoutWrapping) {
     const double длинное = ТекстВЧисло("&H" + std::string(40, 'F'));
     EXPECT_GT(длинное, 1e48);
     EXPECT_TRUE(std::isfinite(длинное));
     EXPECT_EQ(ТекстВЧисло("&H" + std::string(400, 'F')), Бесконечность);
 }
 
-TEST(RuntimeTextToNumber, ThousandsOfDigitsStillReadExactly) {
+TEST(ЧислоВНачалеТекста, ThousandsOfDigitsStillReadExactly) {
     // One significant digit after a long run of zeros on either side of the point.
     EXPECT_DOUBLE_EQ(ТекстВЧисло("1" + std::string(300, '0')), 1e300);
     EXPECT_DOUBLE_EQ(ТекстВЧисло("0." + std::string(299, '0') + "1"), 1e-300);
@@ -99,17 +102,20 @@ struct СлучайЧисловой {
     bool ПоУмолчанию; // with the plain C conventions: "." decimal, "," groups, "$"
     bool ПоРусски;    // "," decimal, U+00A0 groups, "₽"
 };
+void PrintTo(const СлучайЧисловой& с, std::ostream* os) {
+    *os << '"' << с.Текст << "\" numeric " << (с.ПоУмолчанию ? "yes" : "no") << " ru " << (с.ПоРусски ? "yes" : "no");
+}
 
-class RuntimeIsNumeric : public ::testing::TestWithParam<СлучайЧисловой> {};
+class ПроверкаЧисла : public ::testing::TestWithParam<СлучайЧисловой> {};
 
-TEST_P(RuntimeIsNumeric, AcceptsOnlyWholeNumbers) {
+TEST_P(ПроверкаЧисла, AcceptsOnlyWholeNumbers) {
     const auto& с = GetParam();
     EXPECT_EQ(ЭтоЧисло(с.Текст), с.ПоУмолчанию) << '"' << с.Текст << "\" default format";
     EXPECT_EQ(ЭтоЧисло(с.Текст, Русский), с.ПоРусски) << '"' << с.Текст << "\" Russian format";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RuntimeIsNumeric,
+    Случаи, ПроверкаЧисла,
     ::testing::Values(
         // Nothing, or not only a number.
         СлучайЧисловой{"", false, false}, СлучайЧисловой{" ", false, false},
@@ -157,15 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайЧисловой{"&O8", false, false}, СлучайЧисловой{"&H1G", false, false},
         СлучайЧисловой{"&H10.5", false, false}, СлучайЧисловой{"&", false, false},
         СлучайЧисловой{"& H10", false, false}, СлучайЧисловой{"&H 10", false, false},
-        СлучайЧисловой{"&X10", false, false}));
+        СлучайЧисловой{"&X10", false, false}),
+    тест::ИмяПоПечати<СлучайЧисловой>);
 
-TEST(RuntimeIsNumeric, CurrencyBeginningWithAnExponentLetter) {
+TEST(ПроверкаЧисла, CurrencyBeginningWithAnExponentLetter) {
     EXPECT_TRUE(ЭтоЧисло("5EUR", СВалютойИзБукв));
     EXPECT_TRUE(ЭтоЧисло("5e2EUR", СВалютойИзБукв));
     EXPECT_FALSE(ЭтоЧисло("5E", СВалютойИзБукв));
 }
 
-TEST(RuntimeIsNumeric, EmptySeparatorsMatchNothing) {
+TEST(ПроверкаЧисла, EmptySeparatorsMatchNothing) {
     const ЧисловойФормат пустой{"", "", ""};
     EXPECT_TRUE(ЭтоЧисло("12", пустой));
     EXPECT_FALSE(ЭтоЧисло("1.5", пустой));
@@ -173,7 +180,7 @@ TEST(RuntimeIsNumeric, EmptySeparatorsMatchNothing) {
     EXPECT_FALSE(ЭтоЧисло("", пустой));
 }
 
-TEST(RuntimeIsNumeric, SeparatorsOfSeveralBytes) {
+TEST(ПроверкаЧисла, SeparatorsOfSeveralBytes) {
     const ЧисловойФормат рубли{",", "\u00A0", "р."};
     EXPECT_TRUE(ЭтоЧисло("12р.", рубли));
     EXPECT_TRUE(ЭтоЧисло("1\u00A0000,50 р.", рубли));
@@ -188,15 +195,19 @@ struct СлучайОкругления {
     double Значение;
     std::optional<std::int32_t> Ожидаемое;
 };
+void PrintTo(const СлучайОкругления& с, std::ostream* os) {
+    *os << с.Значение << " rounds to ";
+    if (с.Ожидаемое) *os << *с.Ожидаемое; else *os << "overflow";
+}
 
-class RuntimeRound : public ::testing::TestWithParam<СлучайОкругления> {};
+class ОкруглениеДо32 : public ::testing::TestWithParam<СлучайОкругления> {};
 
-TEST_P(RuntimeRound, NearestTiesToEvenWithinRange) {
+TEST_P(ОкруглениеДо32, NearestTiesToEvenWithinRange) {
     EXPECT_EQ(ОкруглитьДо32(GetParam().Значение), GetParam().Ожидаемое) << GetParam().Значение;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RuntimeRound,
+    Случаи, ОкруглениеДо32,
     ::testing::Values(
         СлучайОкругления{0.0, 0}, СлучайОкругления{-0.0, 0}, СлучайОкругления{0.5, 0},
         СлучайОкругления{1.5, 2}, СлучайОкругления{2.5, 2}, СлучайОкругления{3.5, 4},
@@ -210,12 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОкругления{-2147483647.5, -2147483648}, СлучайОкругления{1e10, std::nullopt},
         СлучайОкругления{-1e300, std::nullopt}, СлучайОкругления{Бесконечность, std::nullopt},
         СлучайОкругления{-Бесконечность, std::nullopt},
-        СлучайОкругления{std::numeric_limits<double>::quiet_NaN(), std::nullopt}));
+        СлучайОкругления{std::numeric_limits<double>::quiet_NaN(), std::nullopt}),
+    тест::ИмяПоПечати<СлучайОкругления>);
 
 // ---------------------------------------------------------------------------------------------
 // Trimming and the text of a number.
 
-TEST(RuntimeTrim, RemovesOnlyBlanksAtBothEnds) {
+TEST(ОбрезкаПробелов, RemovesOnlyBlanksAtBothEnds) {
     const struct {
         const char* Текст;
         const char* Ожидаемое;
@@ -229,7 +241,7 @@ TEST(RuntimeTrim, RemovesOnlyBlanksAtBothEnds) {
     }
 }
 
-TEST(RuntimeNumberToText, PlainDecimalDigits) {
+TEST(ЧислоЦифрами, PlainDecimalDigits) {
     const struct {
         std::int64_t Значение;
         const char* Ожидаемое;
@@ -266,7 +278,7 @@ char32_t ОдинСимвол(const std::string& utf8) {
     return 0;
 }
 
-TEST(RuntimeCp1251, EveryByteIsOneCharacterAndRoundTrips) {
+TEST(Кодировка1251, EveryByteIsOneCharacterAndRoundTrips) {
     std::set<char32_t> символы;
     std::string всеБайты;
     for (int b = 0; b < 256; ++b) {
@@ -280,7 +292,7 @@ TEST(RuntimeCp1251, EveryByteIsOneCharacterAndRoundTrips) {
     EXPECT_EQ(ВCp1251(ИзCp1251(всеБайты)), всеБайты);
 }
 
-TEST(RuntimeCp1251, KnownCharactersOfTheCodePage) {
+TEST(Кодировка1251, KnownCharactersOfTheCodePage) {
     const struct {
         unsigned char Байт;
         std::string Символ;
@@ -317,7 +329,7 @@ TEST(RuntimeCp1251, KnownCharactersOfTheCodePage) {
     EXPECT_EQ(ВCp1251(""), "");
 }
 
-TEST(RuntimeCp1251, RejectsWhatTheCodePageCannotHold) {
+TEST(Кодировка1251, RejectsWhatTheCodePageCannotHold) {
     const struct {
         std::string Текст;
         const char* ПервыйНеверный;
@@ -362,7 +374,7 @@ constexpr ПараРегистра ВсеПары[] = {
     {0xAF, 0xBF} /* Ї */, {0xB2, 0xB3} /* І */, {0xBD, 0xBE} /* Ѕ */,
 };
 
-TEST(RuntimeFold, EveryByteFoldsAsTheCodePageSays) {
+TEST(СвёрткаРегистра, EveryByteFoldsAsTheCodePageSays) {
     std::array<int, 256> ожидаемое{};
     for (int b = 0; b < 256; ++b) {
         ожидаемое[b] = b;
@@ -381,7 +393,7 @@ TEST(RuntimeFold, EveryByteFoldsAsTheCodePageSays) {
     }
 }
 
-TEST(RuntimeFold, CapitalAndSmallAreTheSameLetterOfTheCodePage) {
+TEST(СвёрткаРегистра, CapitalAndSmallAreTheSameLetterOfTheCodePage) {
     // Guards the byte pairs above against a slip: the two bytes must be one letter in two cases.
     for (const auto& п : ВсеПары) {
         const std::string заглавная = ИзCp1251(std::string(1, static_cast<char>(п.Заглавная)));
@@ -395,7 +407,7 @@ TEST(RuntimeFold, CapitalAndSmallAreTheSameLetterOfTheCodePage) {
     }
 }
 
-TEST(RuntimeFold, LettersFoldAndOthersStay) {
+TEST(СвёрткаРегистра, LettersFoldAndOthersStay) {
     const struct {
         const char* Текст;
         const char* Ожидаемое;
@@ -417,17 +429,20 @@ struct СлучайПоиска {
     const char* Образец;
     bool Ожидаемое;
 };
+void PrintTo(const СлучайПоиска& с, std::ostream* os) {
+    *os << '"' << с.Текст << "\" has \"" << с.Образец << "\" " << (с.Ожидаемое ? "yes" : "no");
+}
 
-class RuntimeContains : public ::testing::TestWithParam<СлучайПоиска> {};
+class ПоискБезРегистра : public ::testing::TestWithParam<СлучайПоиска> {};
 
-TEST_P(RuntimeContains, FindsThePatternIgnoringCase) {
+TEST_P(ПоискБезРегистра, FindsThePatternIgnoringCase) {
     const auto& с = GetParam();
     EXPECT_EQ(СодержитБезРегистра(Cp(с.Текст), Cp(с.Образец)), с.Ожидаемое)
         << '"' << с.Текст << "\" / \"" << с.Образец << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RuntimeContains,
+    Случаи, ПоискБезРегистра,
     ::testing::Values(СлучайПоиска{"Меч Героя", "меч", true}, СлучайПоиска{"Меч Героя", "ГЕРОЯ", true},
                       СлучайПоиска{"Меч Героя", "Ч г", true}, СлучайПоиска{"Меч Героя", "Меч Героя", true},
                       СлучайПоиска{"Меч", "Меч Героя", false}, СлучайПоиска{"Меч Героя", "мечи", false},
@@ -436,9 +451,10 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайПоиска{"ёлка", "Ёлка", true}, СлучайПоиска{"Елка", "Ёлка", false},
                       СлучайПоиска{"Sword of Fire", "FIRE", true}, СлучайПоиска{"Ґанок", "ґан", true},
                       СлучайПоиска{"Щит №5", "№5", true}, СлучайПоиска{"aab", "ab", true},
-                      СлучайПоиска{"ab", "b", true}, СлучайПоиска{"ab", "c", false}));
+                      СлучайПоиска{"ab", "b", true}, СлучайПоиска{"ab", "c", false}),
+    тест::ИмяПоПечати<СлучайПоиска>);
 
-TEST(RuntimeContains, TextsLongerThanAnyItemName) {
+TEST(ПоискБезРегистра, TextsLongerThanAnyItemName) {
     // Beyond the 255 bytes an item name can have, the search must still see the whole text.
     const std::string длинный = std::string(1000, 'x') + Cp("КОНЕЦ");
     EXPECT_TRUE(СодержитБезРегистра(длинный, Cp("конец")));
