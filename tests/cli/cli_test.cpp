@@ -383,9 +383,7 @@ TEST_P(Отказ, ExitsWithItsCodeAndLeavesTheFileAlone) {
     EXPECT_EQ(ПрочестьВесьФайл(игра.путь), игра.файл.Байты);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cli, Отказ,
-    ::testing::Values(
+const СлучайОтказа СлучаиОтказа[] = {
         СлучайОтказа{"invalid value",
                      {"set", "{DIR}", "1", "Доспех=12a"},
                      5,
@@ -410,12 +408,14 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОтказа{"field without value", {"set", "{DIR}", "1", "Доспех"}, 2, "Доспех"},
         СлучайОтказа{
             "field without equals sign", {"set", "{DIR}", "1", "Доспех9"}, 2, "ожидается ПОЛЕ=ЗНАЧЕНИЕ"},
+#ifndef _WIN32  // Windows hands a program its command line as UTF-16: no other encoding reaches it
         СлучайОтказа{"field in another encoding", {"set", "{DIR}", "1", Cp1251("Доспех") + "=5"}, 2, "UTF-8"},
         СлучайОтказа{"name in another encoding", {"set", "{DIR}", "1", "--name", Cp1251("Щит")}, 2, "UTF-8"},
         СлучайОтказа{
             "pattern in another encoding", {"find", "{DIR}", Cp1251("меч")}, 2, "не в кодировке UTF-8"},
         СлучайОтказа{"overlong slash", {"set", "{DIR}", "1", "--name", "\xc0\xaf"}, 2, "\\xC0\\xAF"},
         СлучайОтказа{"surrogate", {"show", "{DIR}\xed\xa0\x80", "0"}, 2, "UTF-8"},
+#endif
         СлучайОтказа{"unknown command named", {"erase", "{DIR}"}, 2, "Неизвестная команда: erase"},
         СлучайОтказа{
             "missing argument in Russian", {"show", "{DIR}"}, 2, "Не указан обязательный аргумент INDEX"},
@@ -431,8 +431,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "В каталоге\n/nonexistent/itemed\nнет необходимых файлов игры"},
         СлучайОтказа{
             "missing folder on index", {"index", "/nonexistent/itemed"}, 2, "нет необходимых файлов игры"},
-        СлучайОтказа{"help", {"set", "--help"}, 0, ""}),
-    ИмяСлучая<СлучайОтказа>);
+        СлучайОтказа{"help", {"set", "--help"}, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, Отказ, ::testing::ValuesIn(СлучаиОтказа), ИмяСлучая<СлучайОтказа>);
 
 TEST(Cli, HelpIsInRussianThroughout) {
     Игра игра;
@@ -545,27 +547,41 @@ TEST(Cli, SetWritesTheSameBytesAsTheWindow) {
               ЗаписатьКакОкно("ПОСОХ", "", {{Р("Доспех"), "&H1F"}}));
 }
 
-// ---- Standard streams closed at start -----------------------------------------------------------
-
 // Sets an environment variable for the children this test starts, and puts it back afterwards.
 class Окружение {
 public:
     Окружение(const char *имя, const std::string &значение) : имя_(имя) {
         if (const char *было = std::getenv(имя))
             было_ = было;
-        setenv(имя, значение.c_str(), 1);
+        Установить(имя, значение.c_str());
     }
-    ~Окружение() {
-        if (было_)
-            setenv(имя_, было_->c_str(), 1);
-        else
-            unsetenv(имя_);
-    }
+    ~Окружение() { Установить(имя_, было_ ? было_->c_str() : nullptr); }
 
 private:
+    static void Установить(const char *имя, const char *значение) {
+#ifdef _WIN32
+        _putenv_s(имя, значение ? значение : ""); // an empty value removes the variable
+#else
+        if (значение)
+            setenv(имя, значение, 1);
+        else
+            unsetenv(имя);
+#endif
+    }
     const char *имя_;
     std::optional<std::string> было_;
 };
+
+// The variable that names the folder of the editor's own state (and so of the backups).
+#ifdef _WIN32
+constexpr const char *ПеременнаяСостояния = "LOCALAPPDATA";
+#else
+constexpr const char *ПеременнаяСостояния = "XDG_STATE_HOME";
+#endif
+
+// ---- Standard streams closed at start -----------------------------------------------------------
+
+#ifndef _WIN32  // Windows starts no program with descriptor 0, 1 or 2 closed: the case does not exist there
 
 struct СлучайПотока {
     const char *Описание;
@@ -583,7 +599,7 @@ class ЗакрытыйПоток : public ::testing::TestWithParam<Случай�
 TEST_P(ЗакрытыйПоток, LeavesTheFileAsANormalRunDoes) {
     const auto &с = GetParam();
     ВременнаяПапка состояние;
-    Окружение xdg("XDG_STATE_HOME", состояние.Строка());
+    Окружение xdg(ПеременнаяСостояния, состояние.Строка());
     Игра обычная;
     обычная.Выполнить(с.Аргументы);
     for (int fd : {0, 1, 2}) {
@@ -609,6 +625,7 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайПотока{"restore without backups", {"restore", "{DIR}"}},
                       СлучайПотока{"usage error", {"show", "{DIR}"}}, СлучайПотока{"help", {"--help"}}),
     ИмяСлучая<СлучайПотока>);
+#endif
 
 #ifdef ITEMED_WINDOW_PATH
 // The window cannot be made to open a save without a click, so this checks what makes the hole
@@ -652,6 +669,8 @@ TEST(Cli, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
 
 // ---- A reader that goes away ------------------------------------------------------------------
 
+#ifndef _WIN32  // POSIX pipes and posix_spawn; Windows' broken pipe is the same failed write in writer_win.cpp
+
 // Many items, the last one cut short by the end of the file: walking to it is a file error (exit 4).
 // A run that stops at its first failed write never gets there.
 TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
@@ -690,6 +709,7 @@ TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
     EXPECT_EQ(WEXITSTATUS(статус), 0);
     EXPECT_EQ(ПрочестьТекст(путьСообщений), "");
 }
+#endif
 
 // ---- Plain output escapes what would drive the terminal ----------------------------------------
 
@@ -731,7 +751,7 @@ TEST(Cli, NameThatWouldDriveTheTerminalIsEscapedInTablesAndStandardInJson) {
 // A saved game with its own state folder for backups.
 struct ИграСКопиями : Игра {
     ВременнаяПапка состояние;
-    Окружение xdg{"XDG_STATE_HOME", состояние.Строка()};
+    Окружение xdg{ПеременнаяСостояния, состояние.Строка()};
 
     std::vector<std::filesystem::path> Копии() const {
         std::vector<std::filesystem::path> итог;
@@ -745,7 +765,7 @@ struct ИграСКопиями : Игра {
     void ПапкаИгрыЧиста() const {
         std::vector<std::string> имена;
         for (const auto &f : std::filesystem::directory_iterator(папка.Путь()))
-            имена.push_back(f.path().filename());
+            имена.push_back(f.path().filename().string());
         EXPECT_EQ(имена, std::vector<std::string>{"items.000"});
     }
 };
@@ -757,12 +777,12 @@ TEST(Cli, BackupCopiesTheFileOnceUntilItChanges) {
     const auto копии = игра.Копии();
     ASSERT_EQ(копии.size(), 1u);
     EXPECT_EQ(первая.Вывод, копии[0].string() + "\n");
-    EXPECT_EQ(ПрочестьВесьФайл(копии[0]), игра.файл.Байты);
+    EXPECT_EQ(ПрочестьВесьФайл(копии[0].string()), игра.файл.Байты);
     // <save folder name>-<8 hex digits>/items.000.<UTC time without colons>
-    const std::string папка = копии[0].parent_path().filename();
+    const std::string папка = копии[0].parent_path().filename().string();
     EXPECT_EQ(папка.substr(0, папка.size() - 9), игра.папка.Путь().filename().string());
     EXPECT_EQ(папка.size() - папка.rfind('-'), 9u);
-    const std::string имя = копии[0].filename();
+    const std::string имя = копии[0].filename().string();
     EXPECT_TRUE(имя.starts_with("items.000.20")) << имя;
     EXPECT_EQ(имя.find(':'), std::string::npos);
 
@@ -776,7 +796,7 @@ TEST(Cli, BackupCopiesTheFileOnceUntilItChanges) {
     EXPECT_EQ(игра.Копии().size(), 1u) << "the file was as the last copy holds it";
     ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
     ASSERT_EQ(игра.Копии().size(), 2u);
-    EXPECT_EQ(ПрочестьВесьФайл(игра.Копии()[1]), игра.Байты());
+    EXPECT_EQ(ПрочестьВесьФайл(игра.Копии()[1].string()), игра.Байты());
 
     const Итог список = игра.Выполнить({"backups", "{DIR}"});
     EXPECT_EQ(список.Код, 0);
@@ -793,7 +813,7 @@ TEST(Cli, SetWritesNothingWhenItsBackupFails) {
     ВременнаяПапка состояние;
     const auto файл = состояние.Путь() / "not-a-folder";
     std::ofstream(файл) << "x";
-    Окружение xdg("XDG_STATE_HOME", файл.string());
+    Окружение xdg(ПеременнаяСостояния, файл.string());
     const Итог итог = игра.Выполнить({"set", "{DIR}", "1", "Доспех=8", "--backup"});
     EXPECT_EQ(итог.Код, 4);
     EXPECT_NE(итог.Сообщения.find("Ничего не записано"), std::string::npos) << итог.Сообщения;
@@ -810,10 +830,10 @@ TEST(Cli, RestorePutsTheBackupBackAndCanBeUndone) {
     ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
     EXPECT_EQ(игра.Байты(), игра.файл.Байты);
     ASSERT_EQ(игра.Копии().size(), 2u) << "the edited file was copied before the restore";
-    EXPECT_EQ(ПрочестьВесьФайл(игра.Копии()[1]), правленый);
+    EXPECT_EQ(ПрочестьВесьФайл(игра.Копии()[1].string()), правленый);
 
     // Undo: restore the copy the restore made, by the name `backups` shows.
-    const Итог отмена = игра.Выполнить({"restore", "{DIR}", игра.Копии()[1].filename()});
+    const Итог отмена = игра.Выполнить({"restore", "{DIR}", игра.Копии()[1].filename().string()});
     ASSERT_EQ(отмена.Код, 0) << отмена.Сообщения;
     EXPECT_EQ(игра.Байты(), правленый);
     игра.ПапкаИгрыЧиста();
@@ -843,7 +863,7 @@ TEST(Cli, PruningKeepsTheNewestTwentyAndTheChosenBackup) {
     auto копии = игра.Копии();
     ASSERT_EQ(копии.size(), 20u);
     const auto старейшая = копии.front(); // holds Доспех=2, written by the third run
-    const auto байтыСтарейшей = ПрочестьВесьФайл(старейшая);
+    const auto байтыСтарейшей = ПрочестьВесьФайл(старейшая.string());
 
     ASSERT_EQ(игра.Выполнить({"restore", "{DIR}", старейшая.string()}).Код, 0);
     копии = игра.Копии();

@@ -243,14 +243,25 @@ TEST(ФайлВещей, ОтпечатокЗамечаетЗаменуФайл�
     const std::string новый = другая.ЗаписатьВещи(Байты("__G521"));
     std::filesystem::copy_file(новый, папка.Строка() + "/new");
     std::filesystem::rename(папка.Строка() + "/new", путь);
+#ifdef _WIN32
+    // What the path names now, asked through the new file: the old handle is closed.
+    файл = ФайлВещей::Открыть(путь, ошибка);
+    ASSERT_NE(файл, nullptr) << ошибка.Причина;
+#endif
     ASSERT_FALSE(файл->ОтпечатокПути(поПути));
     ASSERT_TRUE(поПути.has_value());
     EXPECT_NE(открытого->Индекс, поПути->Индекс);
+#ifndef _WIN32
     std::optional<Отпечаток> сноваОткрытого;
     ASSERT_FALSE(файл->ВзятьОтпечаток(сноваОткрытого));
     EXPECT_EQ(сноваОткрытого, открытого) << "the open descriptor still names the old file";
+#endif
 
-    std::filesystem::remove(путь);
+    std::filesystem::remove(ПутьИзUtf8(путь));
+#ifdef _WIN32
+    if (std::filesystem::exists(ПутьИзUtf8(путь)))
+        GTEST_SKIP() << "this system keeps a deleted file's name while it is open";
+#endif
     EXPECT_EQ(файл->ОтпечатокПути(поПути).Код, ENOENT);
     EXPECT_FALSE(поПути.has_value());
 }
