@@ -808,6 +808,27 @@ TEST(Cli, BackupCopiesTheFileOnceUntilItChanges) {
     игра.ПапкаИгрыЧиста();
 }
 
+// A save folder with a Cyrillic name: the folder of its backups is named after it, and the printed
+// path (UTF-8) is the copy's.
+TEST(Cli, BackupOfACyrillicFolderIsNamedAfterIt) {
+    ВременнаяПапка корень, состояние, выводы;
+    Окружение xdg(ПеременнаяСостояния, состояние.Строка());
+    const std::string папка = корень.Строка() + "/Сохранения игры";
+    std::filesystem::create_directory(ПутьИзUtf8(папка));
+    const auto байты = СобратьФайл(Вещи()).Байты;
+    {
+        std::ofstream f(ПутьИзUtf8(ПутьФайлаВещей(папка)), std::ios::binary);
+        f.write(reinterpret_cast<const char *>(байты.data()), static_cast<std::streamsize>(байты.size()));
+    }
+    const Итог итог = Запустить({"backup", папка}, выводы.Путь());
+    ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
+    ASSERT_TRUE(итог.Вывод.ends_with("\n"));
+    const std::string копия = итог.Вывод.substr(0, итог.Вывод.size() - 1);
+    EXPECT_EQ(ПрочестьВесьФайл(копия), байты);
+    const std::u8string имя = ПутьИзUtf8(копия).parent_path().filename().u8string();
+    EXPECT_TRUE(std::string(имя.begin(), имя.end()).starts_with("Сохранения игры-")) << копия;
+}
+
 TEST(Cli, SetWritesNothingWhenItsBackupFails) {
     Игра игра;
     ВременнаяПапка состояние;
