@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, if any is missing. Sourced by ./test and ./run.
-# Usage: tools/deps.sh [build|bench]  (build: compile, test and run; bench: also the benchmark tools)
+# Usage: tools/deps.sh [build|bench|windows]  (build: compile, test and run; bench: also the benchmark
+# tools; windows: also the mingw-w64 cross compiler, GoogleTest's source and wine for the Windows build)
 
 itemed_deps() {
     local pkgs=(
@@ -14,6 +15,9 @@ itemed_deps() {
     )
     if [[ "${1:-build}" == bench ]]; then
         pkgs+=(hyperfine ripgrep time python3)
+    fi
+    if [[ "${1:-build}" == windows ]]; then
+        pkgs+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine wine64)
     fi
     local missing=()
     for p in "${pkgs[@]}"; do

@@ -173,6 +173,8 @@ int Выполнить(const std::vector<std::string> &аргументы, Пи�
     приложение.set_help_flag("-h,--help", "Показать эту справку и выйти");
     приложение.set_help_all_flag("--help-all", "Справка по всем командам");
     приложение.require_subcommand(1);
+    // The same syntax everywhere: on Windows too "/games/save1" is a folder, not an option.
+    приложение.allow_windows_style_options(false);
     приложение.footer("Коды выхода: 0 готово, 1 ничего не найдено, 2 ошибка в аргументах или нет items.000, "
                       "3 файл поврежден, 4 файл или копию не удалось открыть, прочесть, записать, или файл "
                       "изменился, 5 ввод отвергнут.");

@@ -44,13 +44,22 @@ void ДобавитьПапку(CLI::App &команда, std::string &папк�
         ->type_name("");
 }
 
+std::filesystem::path ПутьИз(const std::string &utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Строка(const std::filesystem::path &путь) {
+    const std::u8string текст = путь.u8string();
+    return std::string(текст.begin(), текст.end());
+}
+
 std::string ПапкаИгры(const std::string &аргумент) {
-    const std::filesystem::path путь(аргумент);
+    const std::filesystem::path путь = ПутьИз(аргумент);
     std::error_code код;
-    if (!ЭтоИмяФайлаВещей(путь.filename().string()) || std::filesystem::is_directory(путь, код))
+    if (!ЭтоИмяФайлаВещей(Строка(путь.filename())) || std::filesystem::is_directory(путь, код))
         return аргумент;
     const auto папка = путь.parent_path();
-    return папка.empty() ? std::string(".") : папка.string();
+    return папка.empty() ? std::string(".") : Строка(папка);
 }
 
 std::optional<std::filesystem::path> ФайлИгры(const std::string &папка, Писатель &сообщения) {
@@ -64,7 +73,7 @@ std::optional<std::filesystem::path> ФайлИгры(const std::string &пап�
         Сообщить(сообщения, "В каталоге\n" + игра + "\nнет необходимых файлов игры");
         return std::nullopt;
     }
-    return std::filesystem::path(игра) / имена.front();
+    return ПутьИз(игра) / имена.front();
 }
 
 int Завершить(const Ответ &ответ, Писатель &сообщения) {

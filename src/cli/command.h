@@ -41,6 +41,11 @@ std::string ПапкаИгры(const std::string &аргумент);
 // not: no such file, or several spellings of it.
 std::optional<std::filesystem::path> ФайлИгры(const std::string &папка, Писатель &сообщения);
 
+// Paths and the UTF-8 text of arguments and messages, the same on every system (on Windows a plain
+// std::string would be read in another code page).
+std::filesystem::path ПутьИз(const std::string &utf8);
+std::string Строка(const std::filesystem::path &путь);
+
 // Writes the answer's message and returns its exit code.
 int Завершить(const Ответ &ответ, Писатель &сообщения);
 

@@ -34,6 +34,8 @@ private:
 };
 
 // A descriptor, written with write(2). SIGPIPE may be ignored: a closed pipe is then EPIPE.
+// On Windows (writer_win.cpp) the descriptor's handle: a console gets the text through WriteConsoleW,
+// a file or a pipe the UTF-8 bytes as they are, with no CR put before LF.
 class ПисательДескриптора final : public Писатель {
 public:
     explicit ПисательДескриптора(int fd) : fd_(fd) {}
@@ -42,6 +44,9 @@ public:
 private:
     int ЗаписатьВсё(std::string_view текст) override;
     int fd_;
+#ifdef _WIN32
+    std::string неполный_; // the start of a character whose other bytes come with the next write
+#endif
 };
 
 // A C++ stream, for running commands in-process in tests.

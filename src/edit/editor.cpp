@@ -87,7 +87,7 @@ void Редактор::Закрыть() {
     const std::vector<std::string> имена = ИменаФайлаВещей(папка);
     if (имена.size() > 1)
         return Ответить(Исход::НетФайла, Предупреждение(СтрокиНесколькоФайловВещей(папка, имена)));
-    const std::string путь = папка + "/" + (имена.empty() ? ИмяФайлаВещей : имена.front());
+    const std::string путь = ПутьФайлаВещей(папка, имена.empty() ? ИмяФайлаВещей : имена.front());
 
     const auto неОткрыт = [&путь](const ОшибкаВВ& ошибка) {
         return СбойФайла(
@@ -95,7 +95,7 @@ void Редактор::Закрыть() {
     };
 
     std::error_code код;
-    const auto состояние = std::filesystem::status(путь, код);
+    const auto состояние = std::filesystem::status(ПутьИзUtf8(путь), код);
     // Only a file that is not there is missing; a link loop or a folder the user may not search is
     // a file error with its own reason.
     if (код && состояние.type() != std::filesystem::file_type::not_found) {

@@ -2,6 +2,7 @@
 // Byte access behind a tiny interface, so the same search and the same editor run on a real file,
 // on bytes in memory, or on a device that fails on purpose in tests.
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,6 +21,14 @@ struct [[nodiscard]] ОшибкаВВ {
 
 // Code used when a read needs bytes that lie past the end of the file.
 inline constexpr int КодЗаКонцомФайла = -1;
+// Code used on Windows when another program holds the file open without sharing it.
+inline constexpr int КодФайлЗанят = -2;
+// EDQUOT where the system has disk quotas; Windows' C runtime has no such code.
+#ifdef EDQUOT
+inline constexpr int КодКвоты = EDQUOT;
+#else
+inline constexpr int КодКвоты = -3;
+#endif
 
 // The error for an errno value (or КодЗаКонцомФайла), with the system's reason in words.
 ОшибкаВВ ОшибкаПоКоду(int код);

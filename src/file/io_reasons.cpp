@@ -1,6 +1,7 @@
-// The reasons of failed file operations in the window's language. The codes are POSIX errno values;
-// a Windows build gives its own table here, and nothing outside this file names an errno constant
-// for the sake of wording.
+// The reasons of failed file operations in the window's language. The codes are POSIX errno values
+// (the Windows item file maps its Win32 errors onto them, and adds КодФайлЗанят); the few codes
+// Windows' C runtime lacks are left out there. Nothing outside this file names an errno constant for
+// the sake of wording.
 
 #include "byte_source.h"
 
@@ -14,6 +15,8 @@ namespace {
 std::string_view ПричинаПоРусски(int код) {
     switch (код) {
     case КодЗаКонцомФайла: return "данные лежат за концом файла";
+    case КодФайлЗанят: return "файл занят другой программой (возможно, игрой)";
+    case КодКвоты: return "исчерпана дисковая квота";
     case ENOENT: return "файл или папка не найдены";
     case EACCES: return "нет прав доступа";
     case EPERM: return "операция не разрешена";
@@ -21,10 +24,11 @@ std::string_view ПричинаПоРусски(int код) {
     case ENOTDIR: return "часть пути не является папкой";
     case EISDIR: return "это папка, а не файл";
     case ENXIO: return "нет такого устройства или адреса";
+#ifdef ETXTBSY
     case ETXTBSY: return "файл занят выполняющейся программой";
+#endif
     case EROFS: return "файловая система доступна только для чтения";
     case ENOSPC: return "на диске нет места";
-    case EDQUOT: return "исчерпана дисковая квота";
     case EFBIG: return "файл слишком велик";
     case EIO: return "ошибка ввода-вывода";
     case EOVERFLOW: return "данные лежат дальше позиций, которые редактор может адресовать";
@@ -35,7 +39,9 @@ std::string_view ПричинаПоРусски(int код) {
     case EMFILE:
     case ENFILE: return "открыто слишком много файлов";
     case ENOMEM: return "недостаточно памяти";
+#ifdef ESTALE
     case ESTALE: return "файл на сетевом диске больше недоступен";
+#endif
     default: return {};
     }
 }

@@ -31,14 +31,15 @@ const char* НеОбычныйФайл(mode_t режим) {
 }  // namespace
 
 std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std::string& путь, ОшибкаВВ& ошибка) {
-    return Открыть(путь, O_RDWR, ошибка);
+    return Открыть(путь, true, ошибка);
 }
 
 std::unique_ptr<ФайлВещей> ФайлВещей::ОткрытьДляЧтения(const std::string& путь, ОшибкаВВ& ошибка) {
-    return Открыть(путь, O_RDONLY, ошибка);
+    return Открыть(путь, false, ошибка);
 }
 
-std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std::string& путь, int доступ, ОшибкаВВ& ошибка) {
+std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std::string& путь, bool дляЗаписи, ОшибкаВВ& ошибка) {
+    const int доступ = дляЗаписи ? O_RDWR : O_RDONLY;
     ошибка = {};
     // Never O_CREAT or O_TRUNC: the game's own file is edited in place or not at all. O_NONBLOCK keeps
     // a FIFO named items.000 from hanging the open; it is refused just below.

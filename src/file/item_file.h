@@ -5,10 +5,27 @@
 #include "byte_source.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace itemed {
+
+// A UTF-8 path as the standard library takes it, whatever the system's code page.
+inline std::filesystem::path ПутьИзUtf8(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// A file of a folder as messages show it: the folder, a separator and the name, with the system's
+// own separators (a drive's root thus shows two).
+inline std::string ПутьФайлаВещей(std::string папка, std::string_view имя = "items.000") {
+    constexpr char разделитель = static_cast<char>(std::filesystem::path::preferred_separator);
+    if constexpr (разделитель != '/')
+        for (char& c : папка)
+            if (c == '/') c = разделитель;
+    return (папка + разделитель).append(имя);
+}
 
 class ФайлВещей final : public ИсточникБайтов {
 public:
@@ -25,7 +42,8 @@ public:
     ОшибкаВВ Записать(std::int64_t смещение, std::span<const std::uint8_t> что) override;
     ОшибкаВВ Сбросить() override;
     ОшибкаВВ Размер(std::int64_t& размер) override;
-    // Read-ahead advice to the kernel (posix_fadvise): sequential access, and these bytes soon.
+    // Read-ahead advice to the kernel (posix_fadvise): sequential access, and these bytes soon. Windows'
+    // own read-ahead serves the sequential reads, so there it does nothing.
     void ЧитатьНаперед(std::int64_t смещение, std::int64_t длина) override;
 
     // The identity of the open descriptor (fstat), so that a file the game renamed over ours after
@@ -36,9 +54,14 @@ public:
     const std::string& Путь() const { return путь_; }
 
 private:
-    static std::unique_ptr<ФайлВещей> Открыть(const std::string& путь, int доступ, ОшибкаВВ& ошибка);
+    static std::unique_ptr<ФайлВещей> Открыть(const std::string& путь, bool дляЗаписи, ОшибкаВВ& ошибка);
+#ifdef _WIN32
+    ФайлВещей(void* описатель, std::string путь) : описатель_(описатель), путь_(std::move(путь)) {}
+    void* описатель_ = nullptr;  // HANDLE
+#else
     ФайлВещей(int fd, std::string путь) : fd_(fd), путь_(std::move(путь)) {}
     int fd_ = -1;
+#endif
     std::string путь_;
 };
 

@@ -1,4 +1,5 @@
 #include "item_file_name.h"
+#include "item_file.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,7 +21,7 @@ std::vector<std::string> ИменаФайлаВещей(const std::string& па�
     namespace fs = std::filesystem;
     std::vector<std::string> имена;
     std::error_code код;
-    for (fs::directory_iterator it(папка, код), конец; !код && it != конец; it.increment(код)) {
+    for (fs::directory_iterator it(ПутьИзUtf8(папка), код), конец; !код && it != конец; it.increment(код)) {
         std::string имя = it->path().filename().string();
         if (!ЭтоИмяФайлаВещей(имя)) continue;
         std::error_code нет;

@@ -1,5 +1,17 @@
 #include "std_streams.h"
 
+#ifdef _WIN32
+
+namespace itemed {
+
+// Windows has no such reuse to guard against: its files are reached through handles, and the C
+// runtime's descriptors 0, 1 and 2 are never handed to a file the program opens. Nothing to do.
+bool ОткрытьСтандартныеПотоки() { return true; }
+
+} // namespace itemed
+
+#else
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,3 +37,5 @@ bool ОткрытьСтандартныеПотоки() {
 }
 
 } // namespace itemed
+
+#endif

@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
+#include "common/system_support.h"
+
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -30,7 +30,14 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 extern char **environ;
+#endif
 
 namespace itemed::test {
 namespace {
@@ -81,6 +88,12 @@ std::string ПрочестьТекст(const std::filesystem::path &путь) {
                int закрыть = -1) {
     const auto путьВывода = куда / "stdout.txt";
     const auto путьСообщений = куда / "stderr.txt";
+#ifdef _WIN32
+    if (закрыть >= 0)
+        throw std::runtime_error("no closed standard streams on Windows");
+    Итог итог;
+    итог.Код = ЗапуститьПрограмму(ITEMED_CLI_PATH, аргументы, путьВывода, путьСообщений);
+#else
     std::filesystem::remove(путьВывода);
     std::filesystem::remove(путьСообщений);
     std::vector<std::string> всё{ITEMED_CLI_PATH};
@@ -110,6 +123,7 @@ std::string ПрочестьТекст(const std::filesystem::path &путь) {
     }
     Итог итог;
     итог.Код = WIFEXITED(статус) ? WEXITSTATUS(статус) : 128 + WTERMSIG(статус);
+#endif
     итог.Вывод = ПрочестьТекст(путьВывода);
     итог.Сообщения = ПрочестьТекст(путьСообщений);
     return итог;
@@ -369,9 +383,7 @@ TEST_P(Отказ, ExitsWithItsCodeAndLeavesTheFileAlone) {
     EXPECT_EQ(ПрочестьВесьФайл(игра.путь), игра.файл.Байты);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cli, Отказ,
-    ::testing::Values(
+const СлучайОтказа СлучаиОтказа[] = {
         СлучайОтказа{"invalid value",
                      {"set", "{DIR}", "1", "Доспех=12a"},
                      5,
@@ -396,12 +408,14 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОтказа{"field without value", {"set", "{DIR}", "1", "Доспех"}, 2, "Доспех"},
         СлучайОтказа{
             "field without equals sign", {"set", "{DIR}", "1", "Доспех9"}, 2, "ожидается ПОЛЕ=ЗНАЧЕНИЕ"},
+#ifndef _WIN32  // Windows hands a program its command line as UTF-16: no other encoding reaches it
         СлучайОтказа{"field in another encoding", {"set", "{DIR}", "1", Cp1251("Доспех") + "=5"}, 2, "UTF-8"},
         СлучайОтказа{"name in another encoding", {"set", "{DIR}", "1", "--name", Cp1251("Щит")}, 2, "UTF-8"},
         СлучайОтказа{
             "pattern in another encoding", {"find", "{DIR}", Cp1251("меч")}, 2, "не в кодировке UTF-8"},
         СлучайОтказа{"overlong slash", {"set", "{DIR}", "1", "--name", "\xc0\xaf"}, 2, "\\xC0\\xAF"},
         СлучайОтказа{"surrogate", {"show", "{DIR}\xed\xa0\x80", "0"}, 2, "UTF-8"},
+#endif
         СлучайОтказа{"unknown command named", {"erase", "{DIR}"}, 2, "Неизвестная команда: erase"},
         СлучайОтказа{
             "missing argument in Russian", {"show", "{DIR}"}, 2, "Не указан обязательный аргумент INDEX"},
@@ -417,8 +431,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "В каталоге\n/nonexistent/itemed\nнет необходимых файлов игры"},
         СлучайОтказа{
             "missing folder on index", {"index", "/nonexistent/itemed"}, 2, "нет необходимых файлов игры"},
-        СлучайОтказа{"help", {"set", "--help"}, 0, ""}),
-    ИмяСлучая<СлучайОтказа>);
+        СлучайОтказа{"help", {"set", "--help"}, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, Отказ, ::testing::ValuesIn(СлучаиОтказа), ИмяСлучая<СлучайОтказа>);
 
 TEST(Cli, HelpIsInRussianThroughout) {
     Игра игра;
@@ -464,12 +480,21 @@ TEST(Cli, DamagedFileExits3OnEveryCommand) {
 
 TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
     ВременнаяПапка папка, выводы;
+#ifdef _WIN32
+    // On Windows: the game holds its save open and shares it with no one.
+    папка.ЗаписатьВещи(СобратьФайл(Вещи()).Байты);
+    const ЗанятыйФайл занят(ПутьФайлаВещей(папка.Строка()));
+    ASSERT_TRUE(занят.Занят());
+    const std::string причина = "файл занят другой программой (возможно, игрой) (";
+#else
     ASSERT_EQ(mkfifo((папка.Путь() / "items.000").c_str(), 0600), 0);
+    const std::string причина = "FIFO";
+#endif
     for (const std::vector<std::string> &а :
          {std::vector<std::string>{"index", "{DIR}"}, {"show", "{DIR}", "0"}}) {
         const Итог итог = ЗапуститьВ(папка, а, выводы);
         EXPECT_EQ(итог.Код, 4) << а[0];
-        EXPECT_NE(итог.Сообщения.find("FIFO"), std::string::npos) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find(причина), std::string::npos) << итог.Сообщения;
         EXPECT_EQ(итог.Вывод, "");
     }
 }
@@ -522,27 +547,41 @@ TEST(Cli, SetWritesTheSameBytesAsTheWindow) {
               ЗаписатьКакОкно("ПОСОХ", "", {{Р("Доспех"), "&H1F"}}));
 }
 
-// ---- Standard streams closed at start -----------------------------------------------------------
-
 // Sets an environment variable for the children this test starts, and puts it back afterwards.
 class Окружение {
 public:
     Окружение(const char *имя, const std::string &значение) : имя_(имя) {
         if (const char *было = std::getenv(имя))
             было_ = было;
-        setenv(имя, значение.c_str(), 1);
+        Установить(имя, значение.c_str());
     }
-    ~Окружение() {
-        if (было_)
-            setenv(имя_, было_->c_str(), 1);
-        else
-            unsetenv(имя_);
-    }
+    ~Окружение() { Установить(имя_, было_ ? было_->c_str() : nullptr); }
 
 private:
+    static void Установить(const char *имя, const char *значение) {
+#ifdef _WIN32
+        _putenv_s(имя, значение ? значение : ""); // an empty value removes the variable
+#else
+        if (значение)
+            setenv(имя, значение, 1);
+        else
+            unsetenv(имя);
+#endif
+    }
     const char *имя_;
     std::optional<std::string> было_;
 };
+
+// The variable that names the folder of the editor's own state (and so of the backups).
+#ifdef _WIN32
+constexpr const char *ПеременнаяСостояния = "LOCALAPPDATA";
+#else
+constexpr const char *ПеременнаяСостояния = "XDG_STATE_HOME";
+#endif
+
+// ---- Standard streams closed at start -----------------------------------------------------------
+
+#ifndef _WIN32  // Windows starts no program with descriptor 0, 1 or 2 closed: the case does not exist there
 
 struct СлучайПотока {
     const char *Описание;
@@ -560,7 +599,7 @@ class ЗакрытыйПоток : public ::testing::TestWithParam<Случай�
 TEST_P(ЗакрытыйПоток, LeavesTheFileAsANormalRunDoes) {
     const auto &с = GetParam();
     ВременнаяПапка состояние;
-    Окружение xdg("XDG_STATE_HOME", состояние.Строка());
+    Окружение xdg(ПеременнаяСостояния, состояние.Строка());
     Игра обычная;
     обычная.Выполнить(с.Аргументы);
     for (int fd : {0, 1, 2}) {
@@ -586,6 +625,7 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайПотока{"restore without backups", {"restore", "{DIR}"}},
                       СлучайПотока{"usage error", {"show", "{DIR}"}}, СлучайПотока{"help", {"--help"}}),
     ИмяСлучая<СлучайПотока>);
+#endif
 
 #ifdef ITEMED_WINDOW_PATH
 // The window cannot be made to open a save without a click, so this checks what makes the hole
@@ -629,6 +669,8 @@ TEST(Cli, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
 
 // ---- A reader that goes away ------------------------------------------------------------------
 
+#ifndef _WIN32  // POSIX pipes and posix_spawn; Windows' broken pipe is the same failed write in writer_win.cpp
+
 // Many items, the last one cut short by the end of the file: walking to it is a file error (exit 4).
 // A run that stops at its first failed write never gets there.
 TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
@@ -667,6 +709,7 @@ TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
     EXPECT_EQ(WEXITSTATUS(статус), 0);
     EXPECT_EQ(ПрочестьТекст(путьСообщений), "");
 }
+#endif
 
 // ---- Plain output escapes what would drive the terminal ----------------------------------------
 
@@ -708,7 +751,7 @@ TEST(Cli, NameThatWouldDriveTheTerminalIsEscapedInTablesAndStandardInJson) {
 // A saved game with its own state folder for backups.
 struct ИграСКопиями : Игра {
     ВременнаяПапка состояние;
-    Окружение xdg{"XDG_STATE_HOME", состояние.Строка()};
+    Окружение xdg{ПеременнаяСостояния, состояние.Строка()};
 
     std::vector<std::filesystem::path> Копии() const {
         std::vector<std::filesystem::path> итог;
@@ -722,7 +765,7 @@ struct ИграСКопиями : Игра {
     void ПапкаИгрыЧиста() const {
         std::vector<std::string> имена;
         for (const auto &f : std::filesystem::directory_iterator(папка.Путь()))
-            имена.push_back(f.path().filename());
+            имена.push_back(f.path().filename().string());
         EXPECT_EQ(имена, std::vector<std::string>{"items.000"});
     }
 };
@@ -734,12 +777,12 @@ TEST(Cli, BackupCopiesTheFileOnceUntilItChanges) {
     const auto копии = игра.Копии();
     ASSERT_EQ(копии.size(), 1u);
     EXPECT_EQ(первая.Вывод, копии[0].string() + "\n");
-    EXPECT_EQ(ПрочестьВесьФайл(копии[0]), игра.файл.Байты);
+    EXPECT_EQ(ПрочестьВесьФайл(копии[0].string()), игра.файл.Байты);
     // <save folder name>-<8 hex digits>/items.000.<UTC time without colons>
-    const std::string папка = копии[0].parent_path().filename();
+    const std::string папка = копии[0].parent_path().filename().string();
     EXPECT_EQ(папка.substr(0, папка.size() - 9), игра.папка.Путь().filename().string());
     EXPECT_EQ(папка.size() - папка.rfind('-'), 9u);
-    const std::string имя = копии[0].filename();
+    const std::string имя = копии[0].filename().string();
     EXPECT_TRUE(имя.starts_with("items.000.20")) << имя;
     EXPECT_EQ(имя.find(':'), std::string::npos);
 
@@ -753,7 +796,7 @@ TEST(Cli, BackupCopiesTheFileOnceUntilItChanges) {
     EXPECT_EQ(игра.Копии().size(), 1u) << "the file was as the last copy holds it";
     ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
     ASSERT_EQ(игра.Копии().size(), 2u);
-    EXPECT_EQ(ПрочестьВесьФайл(игра.Копии()[1]), игра.Байты());
+    EXPECT_EQ(ПрочестьВесьФайл(игра.Копии()[1].string()), игра.Байты());
 
     const Итог список = игра.Выполнить({"backups", "{DIR}"});
     EXPECT_EQ(список.Код, 0);
@@ -765,12 +808,33 @@ TEST(Cli, BackupCopiesTheFileOnceUntilItChanges) {
     игра.ПапкаИгрыЧиста();
 }
 
+// A save folder with a Cyrillic name: the folder of its backups is named after it, and the printed
+// path (UTF-8) is the copy's.
+TEST(Cli, BackupOfACyrillicFolderIsNamedAfterIt) {
+    ВременнаяПапка корень, состояние, выводы;
+    Окружение xdg(ПеременнаяСостояния, состояние.Строка());
+    const std::string папка = корень.Строка() + "/Сохранения игры";
+    std::filesystem::create_directory(ПутьИзUtf8(папка));
+    const auto байты = СобратьФайл(Вещи()).Байты;
+    {
+        std::ofstream f(ПутьИзUtf8(ПутьФайлаВещей(папка)), std::ios::binary);
+        f.write(reinterpret_cast<const char *>(байты.data()), static_cast<std::streamsize>(байты.size()));
+    }
+    const Итог итог = Запустить({"backup", папка}, выводы.Путь());
+    ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
+    ASSERT_TRUE(итог.Вывод.ends_with("\n"));
+    const std::string копия = итог.Вывод.substr(0, итог.Вывод.size() - 1);
+    EXPECT_EQ(ПрочестьВесьФайл(копия), байты);
+    const std::u8string имя = ПутьИзUtf8(копия).parent_path().filename().u8string();
+    EXPECT_TRUE(std::string(имя.begin(), имя.end()).starts_with("Сохранения игры-")) << копия;
+}
+
 TEST(Cli, SetWritesNothingWhenItsBackupFails) {
     Игра игра;
     ВременнаяПапка состояние;
     const auto файл = состояние.Путь() / "not-a-folder";
     std::ofstream(файл) << "x";
-    Окружение xdg("XDG_STATE_HOME", файл.string());
+    Окружение xdg(ПеременнаяСостояния, файл.string());
     const Итог итог = игра.Выполнить({"set", "{DIR}", "1", "Доспех=8", "--backup"});
     EXPECT_EQ(итог.Код, 4);
     EXPECT_NE(итог.Сообщения.find("Ничего не записано"), std::string::npos) << итог.Сообщения;
@@ -787,10 +851,10 @@ TEST(Cli, RestorePutsTheBackupBackAndCanBeUndone) {
     ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
     EXPECT_EQ(игра.Байты(), игра.файл.Байты);
     ASSERT_EQ(игра.Копии().size(), 2u) << "the edited file was copied before the restore";
-    EXPECT_EQ(ПрочестьВесьФайл(игра.Копии()[1]), правленый);
+    EXPECT_EQ(ПрочестьВесьФайл(игра.Копии()[1].string()), правленый);
 
     // Undo: restore the copy the restore made, by the name `backups` shows.
-    const Итог отмена = игра.Выполнить({"restore", "{DIR}", игра.Копии()[1].filename()});
+    const Итог отмена = игра.Выполнить({"restore", "{DIR}", игра.Копии()[1].filename().string()});
     ASSERT_EQ(отмена.Код, 0) << отмена.Сообщения;
     EXPECT_EQ(игра.Байты(), правленый);
     игра.ПапкаИгрыЧиста();
@@ -820,7 +884,7 @@ TEST(Cli, PruningKeepsTheNewestTwentyAndTheChosenBackup) {
     auto копии = игра.Копии();
     ASSERT_EQ(копии.size(), 20u);
     const auto старейшая = копии.front(); // holds Доспех=2, written by the third run
-    const auto байтыСтарейшей = ПрочестьВесьФайл(старейшая);
+    const auto байтыСтарейшей = ПрочестьВесьФайл(старейшая.string());
 
     ASSERT_EQ(игра.Выполнить({"restore", "{DIR}", старейшая.string()}).Код, 0);
     копии = игра.Копии();

@@ -10,6 +10,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// setenv and unsetenv, or their Windows counterpart (an empty value removes the variable there).
+void Установить(const char* имя, const char* значение) {
+#ifdef _WIN32
+    _putenv_s(имя, значение ? значение : "");
+#else
+    if (значение)
+        setenv(имя, значение, 1);
+    else
+        unsetenv(имя);
+#endif
+}
+
 void Записать(const fs::path& путь, const std::string& текст) {
     fs::create_directories(путь.parent_path());
     std::ofstream f(путь, std::ios::binary | std::ios::trunc);
@@ -79,17 +91,11 @@ fs::path ПоддельныйДом::ПрефиксSteam() const {
         было_ = true;
         прежнее_ = было;
     }
-    if (значение)
-        setenv(имя, значение, 1);
-    else
-        unsetenv(имя);
+    Установить(имя, значение);
 }
 
 ПеременнаяОкружения::~ПеременнаяОкружения() {
-    if (было_)
-        setenv(имя_.c_str(), прежнее_.c_str(), 1);
-    else
-        unsetenv(имя_.c_str());
+    Установить(имя_.c_str(), было_ ? прежнее_.c_str() : nullptr);
 }
 
 }  // namespace itemed::test

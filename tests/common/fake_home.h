@@ -54,7 +54,7 @@ private:
 // Points HOME at the fake home and clears the variables that would send the search elsewhere.
 struct ОкружениеПоддельногоДома {
     explicit ОкружениеПоддельногоДома(const ПоддельныйДом& дом)
-        : home("HOME", дом.Дом().c_str()), xdg("XDG_DATA_HOME", nullptr), wine("WINEPREFIX", nullptr) {}
+        : home("HOME", дом.Дом().string().c_str()), xdg("XDG_DATA_HOME", nullptr), wine("WINEPREFIX", nullptr) {}
     ПеременнаяОкружения home, xdg, wine;
 };
 

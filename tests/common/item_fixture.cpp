@@ -1,8 +1,12 @@
 #include "item_fixture.h"
 
+#include "file/item_file.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace itemed::test {
@@ -63,9 +67,23 @@ void Добавить(std::vector<std::uint8_t>& б, std::size_t n, std::uint8_t
 }
 
 ВременнаяПапка::ВременнаяПапка() {
-    std::string шаблон = (std::filesystem::temp_directory_path() / "itemed-test-XXXXXX").string();
-    if (!mkdtemp(шаблон.data())) throw std::runtime_error("mkdtemp failed");
-    путь_ = шаблон;
+    // A fresh name of its own: create_directory reports whether this call made it.
+    std::random_device случай;
+    const auto корень = std::filesystem::temp_directory_path();
+    for (int попытка = 0; попытка < 100; ++попытка) {
+        char имя[32];
+        std::snprintf(имя, sizeof имя, "itemed-test-%08x", static_cast<unsigned>(случай()));
+        if (std::filesystem::create_directory(корень / имя)) {
+            путь_ = корень / имя;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
+std::string ВременнаяПапка::Строка() const {
+    const std::u8string utf8 = путь_.u8string();
+    return {utf8.begin(), utf8.end()};
 }
 
 ВременнаяПапка::~ВременнаяПапка() {
@@ -74,15 +92,15 @@ void Добавить(std::vector<std::uint8_t>& б, std::size_t n, std::uint8_t
 }
 
 std::string ВременнаяПапка::ЗаписатьВещи(const std::vector<std::uint8_t>& байты) const {
-    const auto путь = (путь_ / "items.000").string();
-    std::ofstream f(путь, std::ios::binary | std::ios::trunc);
+    const std::string путь = ПутьФайлаВещей(Строка());
+    std::ofstream f(путь_ / "items.000", std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
     if (!f) throw std::runtime_error("cannot write " + путь);
     return путь;
 }
 
 std::vector<std::uint8_t> ПрочестьВесьФайл(const std::string& путь) {
-    std::ifstream f(путь, std::ios::binary);
+    std::ifstream f(ПутьИзUtf8(путь), std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 

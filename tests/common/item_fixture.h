@@ -34,7 +34,7 @@ struct СобранныйФайл {
 // `пролог` bytes go before the first item (file header stand-in).
 СобранныйФайл СобратьФайл(const std::vector<ВещьДляФайла>& вещи, std::size_t пролог = 16);
 
-// A fresh folder under /tmp, removed with everything in it at the end of the test.
+// A fresh folder under the temporary folder, removed with everything in it at the end of the test.
 class ВременнаяПапка {
 public:
     ВременнаяПапка();
@@ -42,7 +42,8 @@ public:
     ВременнаяПапка(const ВременнаяПапка&) = delete;
     ВременнаяПапка& operator=(const ВременнаяПапка&) = delete;
     const std::filesystem::path& Путь() const { return путь_; }
-    std::string Строка() const { return путь_.string(); }
+    std::string Строка() const;  // UTF-8
+
     // Writes `байты` to <папка>/items.000 and returns the file's path.
     std::string ЗаписатьВещи(const std::vector<std::uint8_t>& байты) const;
 

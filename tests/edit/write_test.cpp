@@ -3,8 +3,6 @@
 
 #include "editor_test_support.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 namespace itemed::test {
@@ -377,7 +375,7 @@ TEST_P(ФайлИзменилсяНаДиске, ДействиеОтказыв�
     ТекстыПолей тексты = игра.Показать(0);
     тексты.Значения[Доспех] = "50";
     const std::string старый = игра.Папка.Строка() + "/old-inode";
-    ASSERT_EQ(link(игра.Путь.c_str(), старый.c_str()), 0);
+    std::filesystem::create_hard_link(ПутьИзUtf8(игра.Путь), ПутьИзUtf8(старый));
     const auto староеСодержимое = игра.Байты();
     auto новоеСодержимое = СобратьФайл({ВещьДляФайла{.Название = "New sword"}}, 40).Байты;
 
@@ -388,7 +386,9 @@ TEST_P(ФайлИзменилсяНаДиске, ДействиеОтказыв�
             ВременнаяПапка рядом;
             std::filesystem::copy_file(рядом.ЗаписатьВещи(новоеСодержимое), врем);
         }
-        std::filesystem::rename(врем, игра.Путь);
+        std::error_code отказ;
+        std::filesystem::rename(ПутьИзUtf8(врем), ПутьИзUtf8(игра.Путь), отказ);
+        if (отказ) GTEST_SKIP() << "this system renames nothing over an open file: " << отказ.message();
         break;
     }
     case Перемена::ПереписанНаМесте: {
@@ -403,7 +403,9 @@ TEST_P(ФайлИзменилсяНаДиске, ДействиеОтказыв�
         std::filesystem::resize_file(игра.Путь, 100);
         break;
     case Перемена::Удален:
-        std::filesystem::remove(игра.Путь);
+        std::filesystem::remove(ПутьИзUtf8(игра.Путь));
+        if (std::filesystem::exists(ПутьИзUtf8(игра.Путь)))
+            GTEST_SKIP() << "this system keeps a deleted file's name while it is open";
         break;
     }
 

@@ -9,12 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 namespace itemed::test {
 namespace {
@@ -28,16 +29,18 @@ void ЗаписатьФайл(const fs::path& путь, const std::vector<std::u
 
 constexpr std::int64_t ДваГиБ = std::int64_t{1} << 31;
 
-void ЗаписатьВ(int fd, std::int64_t смещение, const std::vector<std::uint8_t>& байты) {
-    ASSERT_EQ(pwrite(fd, байты.data(), байты.size(), смещение), static_cast<ssize_t>(байты.size()));
+void ЗаписатьВ(std::fstream& f, std::int64_t смещение, const std::vector<std::uint8_t>& байты) {
+    f.seekp(смещение);
+    f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
+    ASSERT_TRUE(f.good());
 }
 
 std::vector<std::uint8_t> ПрочестьИз(const std::string& путь, std::int64_t смещение, std::size_t длина) {
     std::vector<std::uint8_t> итог(длина);
-    const int fd = open(путь.c_str(), O_RDONLY);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(pread(fd, итог.data(), длина, смещение), static_cast<ssize_t>(длина));
-    close(fd);
+    std::ifstream f(ПутьИзUtf8(путь), std::ios::binary);
+    f.seekg(смещение);
+    f.read(reinterpret_cast<char*>(итог.data()), static_cast<std::streamsize>(длина));
+    EXPECT_EQ(f.gcount(), static_cast<std::streamsize>(длина));
     return итог;
 }
 
@@ -62,14 +65,12 @@ TEST(КрайниеФайлы, SparseFileOverTwoGiBIndexesAndWritesItemsBelowThe
     const std::int64_t смещениеКрая = ДваГиБ - 1 - static_cast<std::int64_t>(край.Байты.size()) - 3;
     const std::int64_t смещениеДали = ДваГиБ + 4096;
     const std::int64_t размер = ДваГиБ + (std::int64_t{1} << 20);
+    fs::resize_file(ПутьИзUtf8(путь), static_cast<std::uintmax_t>(размер));
     {
-        const int fd = open(путь.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, размер), 0);
-        ЗаписатьВ(fd, 0, начало.Байты);
-        ЗаписатьВ(fd, смещениеКрая, край.Байты);
-        ЗаписатьВ(fd, смещениеДали, даль.Байты);
-        close(fd);
+        std::fstream f(ПутьИзUtf8(путь), std::ios::binary | std::ios::in | std::ios::out);
+        ЗаписатьВ(f, 0, начало.Байты);
+        ЗаписатьВ(f, смещениеКрая, край.Байты);
+        ЗаписатьВ(f, смещениеДали, даль.Байты);
     }
 
     Редактор ред;
@@ -96,7 +97,7 @@ TEST(КрайниеФайлы, SparseFileOverTwoGiBIndexesAndWritesItemsBelowThe
     EXPECT_EQ(ПрочестьИз(путь, смещениеКрая, ждём.size()), ждём);
     EXPECT_EQ(ПрочестьИз(путь, смещениеДали, даль.Байты.size()), даль.Байты);
     EXPECT_EQ(ПрочестьИз(путь, 0, начало.Байты.size()), начало.Байты);
-    EXPECT_EQ(fs::file_size(путь), static_cast<std::uintmax_t>(размер));
+    EXPECT_EQ(fs::file_size(ПутьИзUtf8(путь)), static_cast<std::uintmax_t>(размер));
 }
 
 struct СлучайНеФайла {
@@ -131,27 +132,26 @@ TEST_P(НеТотФайл, IsRefusedWithAReasonAndThePreviousGameStaysOpen) {
     EXPECT_TRUE(ред.ИскатьСНачала("щит").Вывести);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Края, НеТотФайл,
-    ::testing::Values(
-        СлучайНеФайла{"one_byte",
-                      [](const fs::path& п) { ЗаписатьФайл(п, {'_'}); },
-                      Исход::Поврежден, "Вероятно, файл <items.000> поврежден!"},
-        СлучайНеФайла{"empty", [](const fs::path& п) { ЗаписатьФайл(п, {}); }, Исход::Поврежден,
-                      "Вероятно, файл <items.000> поврежден!"},
-        СлучайНеФайла{"directory", [](const fs::path& п) { fs::create_directory(п); }, Исход::НетФайла,
-                      "нет необходимых файлов игры"},
-        // Opening a FIFO for reading blocks until a writer comes: it must be refused, not waited on.
-        СлучайНеФайла{"fifo", [](const fs::path& п) { ASSERT_EQ(mkfifo(п.c_str(), 0644), 0); },
-                      Исход::ОшибкаФайла, "FIFO"},
-        // A link that names itself: the real reason, not "no game files".
-        СлучайНеФайла{"link_loop", [](const fs::path& п) { fs::create_symlink(п, п); }, Исход::ОшибкаФайла,
-                      "слишком много символических ссылок"},
-        СлучайНеФайла{"dangling_link",
-                      [](const fs::path& п) { fs::create_symlink(п.parent_path() / "nowhere", п); },
-                      Исход::НетФайла, "нет необходимых файлов игры"}),
-    [](const auto& info) { return std::string(info.param.Имя); });
+const СлучайНеФайла СлучаиНеФайла[] = {
+    {"one_byte", [](const fs::path& п) { ЗаписатьФайл(п, {'_'}); }, Исход::Поврежден,
+     "Вероятно, файл <items.000> поврежден!"},
+    {"empty", [](const fs::path& п) { ЗаписатьФайл(п, {}); }, Исход::Поврежден,
+     "Вероятно, файл <items.000> поврежден!"},
+    {"directory", [](const fs::path& п) { fs::create_directory(п); }, Исход::НетФайла, "нет необходимых файлов игры"},
+#ifndef _WIN32  // neither named pipes nor symbolic links a user makes live in a Windows folder
+    // Opening a FIFO for reading blocks until a writer comes: it must be refused, not waited on.
+    {"fifo", [](const fs::path& п) { ASSERT_EQ(mkfifo(п.c_str(), 0644), 0); }, Исход::ОшибкаФайла, "FIFO"},
+    // A link that names itself: the real reason, not "no game files".
+    {"link_loop", [](const fs::path& п) { fs::create_symlink(п, п); }, Исход::ОшибкаФайла,
+     "слишком много символических ссылок"},
+    {"dangling_link", [](const fs::path& п) { fs::create_symlink(п.parent_path() / "nowhere", п); },
+     Исход::НетФайла, "нет необходимых файлов игры"},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Края, НеТотФайл, ::testing::ValuesIn(СлучаиНеФайла),
+                         [](const auto& info) { return std::string(info.param.Имя); });
 
+#ifndef _WIN32
 // A folder the user may not search: the file is there but cannot be reached. Root searches every
 // folder, so the editor then runs in a child process that gave up its privileges.
 TEST(КрайниеФайлы, UnsearchableFolderIsAFileErrorWithTheReason) {
@@ -234,6 +234,7 @@ TEST(КрайниеФайлы, ReadOnlyFileSystemIsRefusedWithTheReason) {
     EXPECT_FALSE(ред.ФайлОткрыт());
     EXPECT_EQ(ПрочестьФайл(папка.Строка() + "/items.000"), исходный);
 }
+#endif
 
 }  // namespace
 }  // namespace itemed::test

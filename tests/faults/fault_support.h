@@ -47,7 +47,7 @@ inline ТекстыПолей Правка(const ВидВещи& вид) {
 
 // The whole file in one read: the byte-by-byte stream reader is slow on megabytes in a sanitized build.
 inline std::vector<std::uint8_t> ПрочестьФайл(const std::string& путь) {
-    std::ifstream f(путь, std::ios::binary | std::ios::ate);
+    std::ifstream f(ПутьИзUtf8(путь), std::ios::binary | std::ios::ate);
     if (!f) return {};
     std::vector<std::uint8_t> байты(static_cast<std::size_t>(f.tellg()));
     f.seekg(0);

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace itemed::test {
 namespace {
@@ -66,28 +69,29 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     case Изменение::Заменен: {
         const fs::path новый = папка.Путь() / "items.000.tmp";
         ЗаписатьФайл(новый, игровой);
-        fs::rename(новый, путь);
+        std::error_code отказ;
+        fs::rename(новый, ПутьИзUtf8(путь), отказ);
+        if (отказ) GTEST_SKIP() << "this system renames nothing over an open file: " << отказ.message();
         break;
     }
     case Изменение::Усечен:
         ждём.assign(исходный.begin(), исходный.end() - 200);
-        ASSERT_EQ(truncate(путь.c_str(), static_cast<off_t>(ждём.size())), 0);
+        fs::resize_file(ПутьИзUtf8(путь), ждём.size());
         break;
     case Изменение::Переписан: {
         // In place, same size, and a modification time clearly apart from the one the editor saw.
-        struct stat st {};
-        ASSERT_EQ(stat(путь.c_str(), &st), 0);
-        const int fd = open(путь.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(pwrite(fd, игровой.data(), игровой.size(), 0), static_cast<ssize_t>(игровой.size()));
-        timespec времена[2] = {{0, UTIME_OMIT}, st.st_mtim};
-        времена[1].tv_sec += 2;
-        ASSERT_EQ(futimens(fd, времена), 0);
-        close(fd);
+        const auto время = fs::last_write_time(ПутьИзUtf8(путь));
+        {
+            std::fstream f(ПутьИзUtf8(путь), std::ios::binary | std::ios::in | std::ios::out);
+            f.write(reinterpret_cast<const char*>(игровой.data()), static_cast<std::streamsize>(игровой.size()));
+            ASSERT_TRUE(f.good());
+        }
+        fs::last_write_time(ПутьИзUtf8(путь), время + std::chrono::seconds(2));
         break;
     }
     case Изменение::Удален:
-        fs::remove(путь);
+        fs::remove(ПутьИзUtf8(путь));
+        if (fs::exists(ПутьИзUtf8(путь))) GTEST_SKIP() << "this system keeps a deleted file's name while it is open";
         break;
     }
 
@@ -147,6 +151,7 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     }
 }
 
+#ifndef _WIN32  // the rewrite keeps the time with futimens; a Windows counterpart would use SetFileTime
 // The game rewrites the file in place between the display and the write, with the same size, and
 // the modification time ends up as it was (a file system with one-second times, or a program that
 // puts the time back): the fingerprint cannot tell, the bytes of the item on display can.
@@ -187,6 +192,7 @@ TEST(ТихаяПерезапись, SameSizeRewriteWithTheTimeRestoredIsRefused
         EXPECT_FALSE(ред.ФайлОткрыт());
     }
 }
+#endif
 
 std::vector<СлучайИзменения> Случаи() {
     static std::vector<std::string> имена;

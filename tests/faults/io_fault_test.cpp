@@ -240,7 +240,7 @@ TEST(СбоиОткрытия, AFileThatCannotBeOpenedKeepsThePreviousGame) {
     EXPECT_NE(ответ.Известить->Текст("\n").find(std::strerror(EACCES)), std::string::npos);
     EXPECT_FALSE(ответ.ОчиститьПоля);
     EXPECT_TRUE(ред.ФайлОткрыт());
-    EXPECT_EQ(ред.ПутьФайла(), прежняя.Строка() + "/items.000");
+    EXPECT_EQ(ред.ПутьФайла(), ПутьФайлаВещей(прежняя.Строка()));
     EXPECT_TRUE(ред.ИскатьСНачала(Образец).Вывести);
 }
 

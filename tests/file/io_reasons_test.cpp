@@ -34,17 +34,20 @@ TEST_P(ПричинаПоКоду, ReadsInRussianWithTheSystemWordsBeside) {
     EXPECT_EQ(причина.substr(причина.size() - хвост.size()), хвост) << причина;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Коды, ПричинаПоКоду,
-    ::testing::Values(СлучайКода{"ENOENT", ENOENT}, СлучайКода{"EACCES", EACCES}, СлучайКода{"EPERM", EPERM},
-                      СлучайКода{"ELOOP", ELOOP}, СлучайКода{"ENOTDIR", ENOTDIR}, СлучайКода{"EISDIR", EISDIR},
-                      СлучайКода{"ENXIO", ENXIO}, СлучайКода{"ETXTBSY", ETXTBSY}, СлучайКода{"EROFS", EROFS},
-                      СлучайКода{"ENOSPC", ENOSPC}, СлучайКода{"EDQUOT", EDQUOT}, СлучайКода{"EFBIG", EFBIG},
-                      СлучайКода{"EIO", EIO}, СлучайКода{"EOVERFLOW", EOVERFLOW}, СлучайКода{"EBUSY", EBUSY},
-                      СлучайКода{"EAGAIN", EAGAIN}, СлучайКода{"EINTR", EINTR},
-                      СлучайКода{"ENAMETOOLONG", ENAMETOOLONG}, СлучайКода{"EMFILE", EMFILE},
-                      СлучайКода{"ENFILE", ENFILE}, СлучайКода{"ENOMEM", ENOMEM}, СлучайКода{"ESTALE", ESTALE}),
-    [](const auto& info) { return std::string(info.param.Имя); });
+const СлучайКода СлучаиКодов[] = {
+    {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EPERM", EPERM}, {"ELOOP", ELOOP}, {"ENOTDIR", ENOTDIR},
+    {"EISDIR", EISDIR}, {"ENXIO", ENXIO}, {"ETXTBSY", ETXTBSY}, {"EROFS", EROFS}, {"ENOSPC", ENOSPC},
+#ifdef EDQUOT  // Windows' C runtime has neither disk quotas nor stale network handles as errno codes
+    {"EDQUOT", EDQUOT},
+#endif
+    {"EFBIG", EFBIG}, {"EIO", EIO}, {"EOVERFLOW", EOVERFLOW}, {"EBUSY", EBUSY}, {"EAGAIN", EAGAIN},
+    {"EINTR", EINTR}, {"ENAMETOOLONG", ENAMETOOLONG}, {"EMFILE", EMFILE}, {"ENFILE", ENFILE}, {"ENOMEM", ENOMEM},
+#ifdef ESTALE
+    {"ESTALE", ESTALE},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Коды, ПричинаПоКоду, ::testing::ValuesIn(СлучаиКодов),
+                         [](const auto& info) { return std::string(info.param.Имя); });
 
 TEST(ПричинаСловами, BeyondTheEndUnknownCodesAndNoReason) {
     EXPECT_EQ(ПричинаСловами(ОшибкаПоКоду(КодЗаКонцомФайла)), "данные лежат за концом файла");

@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
+#ifdef _WIN32
+#include "common/system_support.h"
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace itemed;
 using namespace itemed::test;
@@ -41,15 +47,22 @@ struct СлучайОтказа {
 
 void PrintTo(const СлучайОтказа& с, std::ostream* os) { *os << с.Имя; }
 
+#ifdef _WIN32
+constexpr const char* НетТакого = "not found";  // the system's words for a missing file or folder
+#else
+constexpr const char* НетТакого = "No such";
+#endif
+
 const СлучайОтказа СлучаиОтказа[] = {
-    {"MissingFile", [](const ВременнаяПапка& п) { return п.Строка() + "/items.000"; }, ENOENT, "No such"},
-    {"MissingFolder", [](const ВременнаяПапка& п) { return п.Строка() + "/no/items.000"; }, ENOENT, "No such"},
+    {"MissingFile", [](const ВременнаяПапка& п) { return п.Строка() + "/items.000"; }, ENOENT, НетТакого},
+    {"MissingFolder", [](const ВременнаяПапка& п) { return п.Строка() + "/no/items.000"; }, ENOENT, НетТакого},
     {"Directory",
      [](const ВременнаяПапка& п) {
          std::filesystem::create_directory(п.Путь() / "items.000");
          return п.Строка() + "/items.000";
      },
      EISDIR, "directory"},
+#ifndef _WIN32
     {"Fifo",
      [](const ВременнаяПапка& п) {
          const std::string путь = п.Строка() + "/items.000";
@@ -58,6 +71,7 @@ const СлучайОтказа СлучаиОтказа[] = {
      },
      EINVAL, "FIFO"},
     {"Device", [](const ВременнаяПапка&) { return std::string("/dev/null"); }, EINVAL, "device"},
+#endif
 };
 
 class ОткрытьОтказ : public ::testing::TestWithParam<СлучайОтказа> {};
@@ -66,19 +80,44 @@ TEST_P(ОткрытьОтказ, ОтказСПричиной) {
     const auto& с = GetParam();
     ВременнаяПапка папка;
     const std::string путь = с.Подготовить(папка);
-    const bool было = std::filesystem::exists(std::filesystem::symlink_status(путь));
+    const bool было = std::filesystem::exists(std::filesystem::symlink_status(ПутьИзUtf8(путь)));
     ОшибкаВВ ошибка;
     const auto файл = ФайлВещей::Открыть(путь, ошибка);
     EXPECT_EQ(файл, nullptr);
     EXPECT_EQ(ошибка.Код, с.Код);
     EXPECT_NE(ошибка.Причина.find(с.ВПричине), std::string::npos) << ошибка.Причина;
     // Never created: a missing file stays missing.
-    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(путь)), было);
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(ПутьИзUtf8(путь))), было);
 }
 
 INSTANTIATE_TEST_SUITE_P(Таблица, ОткрытьОтказ, ::testing::ValuesIn(СлучаиОтказа),
                          [](const auto& info) { return std::string(info.param.Имя); });
 
+#ifdef _WIN32
+// The game holds its save open and shares it with no one: the reason says so, with the system's words.
+TEST(ФайлВещей, ЗанятыйДругойПрограммойОтказ) {
+    ВременнаяПапка папка;
+    const std::string путь = папка.ЗаписатьВещи(Байты("__G521"));
+    const ЗанятыйФайл занят(путь);
+    ASSERT_TRUE(занят.Занят());
+    ОшибкаВВ ошибка;
+    EXPECT_EQ(ФайлВещей::Открыть(путь, ошибка), nullptr);
+    EXPECT_EQ(ошибка.Код, КодФайлЗанят);
+    EXPECT_FALSE(ошибка.Причина.empty());
+}
+
+TEST(ФайлВещей, АтрибутТолькоДляЧтенияОтказ) {
+    ВременнаяПапка папка;
+    const std::string путь = папка.ЗаписатьВещи(Байты("__G521"));
+    std::filesystem::permissions(ПутьИзUtf8(путь), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    if (МожноПисать(путь)) GTEST_SKIP() << "this system lets the user write a read-only file (wine as root)";
+    ОшибкаВВ ошибка;
+    EXPECT_EQ(ФайлВещей::Открыть(путь, ошибка), nullptr);
+    EXPECT_EQ(ошибка.Код, EACCES);
+    EXPECT_FALSE(ошибка.Причина.empty());
+}
+#else
 TEST(ФайлВещей, ТолькоДляЧтенияОтказ) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
     ВременнаяПапка папка;
@@ -88,6 +127,51 @@ TEST(ФайлВещей, ТолькоДляЧтенияОтказ) {
     EXPECT_EQ(ФайлВещей::Открыть(путь, ошибка), nullptr);
     EXPECT_EQ(ошибка.Код, EACCES);
 }
+#endif
+
+// Folder names in Cyrillic and paths past Windows' old 260-character limit open, read and write.
+struct СлучайПути {
+    const char* Имя;
+    std::string Папки;  // relative to a fresh folder, UTF-8
+};
+void PrintTo(const СлучайПути& с, std::ostream* os) { *os << с.Имя; }
+
+class ПутьКФайлу : public ::testing::TestWithParam<СлучайПути> {};
+
+TEST_P(ПутьКФайлу, ОткрываетсяЧитаетсяИПишется) {
+    ВременнаяПапка корень;
+    const std::string папка = корень.Строка() + "/" + GetParam().Папки;
+    std::filesystem::create_directories(ПутьИзUtf8(папка));
+    const std::string путь = ПутьФайлаВещей(папка);
+    {
+        std::ofstream f(ПутьИзUtf8(путь), std::ios::binary);
+        f << "abcdef";
+    }
+    ОшибкаВВ ошибка;
+    auto файл = ФайлВещей::Открыть(путь, ошибка);
+    ASSERT_NE(файл, nullptr) << ошибка.Причина;
+    EXPECT_EQ(Прочесть(*файл, 2, 3), "cde");
+    EXPECT_FALSE(файл->Записать(5, Б("F")));
+    std::optional<Отпечаток> открытого, поПути;
+    ASSERT_FALSE(файл->ВзятьОтпечаток(открытого));
+    ASSERT_FALSE(файл->ОтпечатокПути(поПути));
+    ASSERT_TRUE(открытого.has_value());
+    EXPECT_EQ(открытого, поПути);
+    файл.reset();
+    const auto наДиске = ПрочестьВесьФайл(путь);
+    EXPECT_EQ(std::string(наДиске.begin(), наДиске.end()), "abcdeF");
+}
+
+std::string ДлинныйПуть() {
+    std::string итог;
+    for (int i = 0; i < 12; ++i) итог += (i ? "/" : "") + std::string(24, static_cast<char>('a' + i));
+    return итог;  // 12 * 25 characters, past 260 before the temporary folder is even counted
+}
+
+INSTANTIATE_TEST_SUITE_P(Пути, ПутьКФайлу,
+                         ::testing::Values(СлучайПути{"Cyrillic", "Сохранения/Игра Тьмы"},
+                                           СлучайПути{"Longer_than_260", ДлинныйПуть()}),
+                         [](const auto& info) { return std::string(info.param.Имя); });
 
 TEST(ФайлВещей, ЗаписьИЧтениеПоПозициямНеМеняютДлину) {
     ВременнаяПапка папка;
@@ -121,6 +205,7 @@ TEST(ФайлВещей, ЗаписьИЧтениеПоПозициямНеМе�
     EXPECT_EQ(std::string(наДиске.begin(), наДиске.end()), "012AB567YZ");
 }
 
+#ifndef _WIN32
 TEST(ФайлВещей, СимволическаяСсылкаНаФайлВДругомМесте) {
     ВременнаяПапка игра, хранилище;
     const std::string цель = хранилище.ЗаписатьВещи(Байты("abcdef"));
@@ -135,6 +220,7 @@ TEST(ФайлВещей, СимволическаяСсылкаНаФайлВД�
     EXPECT_EQ(std::string(наДиске.begin(), наДиске.end()), "Xbcdef");
     EXPECT_TRUE(std::filesystem::is_symlink(ссылка));
 }
+#endif
 
 TEST(ФайлВещей, ОтпечатокЗамечаетЗаменуФайла) {
     ВременнаяПапка папка;
@@ -148,20 +234,34 @@ TEST(ФайлВещей, ОтпечатокЗамечаетЗаменуФайл�
     ASSERT_TRUE(открытого.has_value());
     EXPECT_EQ(открытого, поПути);
     EXPECT_EQ(поПути->Размер, 6);
+#ifdef _WIN32
+    файл.reset();  // Windows renames nothing over a file that is open
+#endif
 
     // The game writes a new file and renames it over the old one.
     ВременнаяПапка другая;
     const std::string новый = другая.ЗаписатьВещи(Байты("__G521"));
     std::filesystem::copy_file(новый, папка.Строка() + "/new");
     std::filesystem::rename(папка.Строка() + "/new", путь);
+#ifdef _WIN32
+    // What the path names now, asked through the new file: the old handle is closed.
+    файл = ФайлВещей::Открыть(путь, ошибка);
+    ASSERT_NE(файл, nullptr) << ошибка.Причина;
+#endif
     ASSERT_FALSE(файл->ОтпечатокПути(поПути));
     ASSERT_TRUE(поПути.has_value());
     EXPECT_NE(открытого->Индекс, поПути->Индекс);
+#ifndef _WIN32
     std::optional<Отпечаток> сноваОткрытого;
     ASSERT_FALSE(файл->ВзятьОтпечаток(сноваОткрытого));
     EXPECT_EQ(сноваОткрытого, открытого) << "the open descriptor still names the old file";
+#endif
 
-    std::filesystem::remove(путь);
+    std::filesystem::remove(ПутьИзUtf8(путь));
+#ifdef _WIN32
+    if (std::filesystem::exists(ПутьИзUtf8(путь)))
+        GTEST_SKIP() << "this system keeps a deleted file's name while it is open";
+#endif
     EXPECT_EQ(файл->ОтпечатокПути(поПути).Код, ENOENT);
     EXPECT_FALSE(поПути.has_value());
 }
@@ -177,6 +277,7 @@ TEST(ФайлВещей, ПамятьБезОтпечатка) {
     EXPECT_FALSE(отпечаток.has_value());
 }
 
+#ifndef _WIN32  // Windows reaches files through handles, never descriptors 0, 1 or 2
 // A program started with standard streams closed: the item file must not take their descriptors,
 // or every message printed afterwards would land in it.
 TEST(ФайлВещей, НеЗанимаетСтандартныеПотоки) {
@@ -214,18 +315,14 @@ TEST(ФайлВещей, НеЗанимаетСтандартныеПотоки)
         EXPECT_EQ(std::string(наДиске.begin(), наДиске.end()), "__G521 abcdef") << потоки.size();
     }
 }
+#endif
 
 TEST(ФайлВещей, ФайлБольше2ГиБ) {
     // Sparse: the 3 GiB cost no disk.
     ВременнаяПапка папка;
     const std::string путь = папка.ЗаписатьВещи({});
     const std::int64_t размер = std::int64_t{3} << 30;
-    {
-        const int fd = ::open(путь.c_str(), O_RDWR);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, размер), 0);
-        ::close(fd);
-    }
+    std::filesystem::resize_file(ПутьИзUtf8(путь), static_cast<std::uintmax_t>(размер));
     ОшибкаВВ ошибка;
     auto файл = ФайлВещей::Открыть(путь, ошибка);
     ASSERT_NE(файл, nullptr) << ошибка.Причина;

@@ -1,0 +1,34 @@
+#include "system_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace itemed::test {
+
+int ЗапуститьПрограмму(const std::string& программа, const std::vector<std::string>& аргументы,
+                       const std::filesystem::path& вывод, const std::filesystem::path& сообщения) {
+    std::vector<std::string> всё{программа};
+    всё.insert(всё.end(), аргументы.begin(), аргументы.end());
+    std::vector<char*> argv;
+    for (auto& а : всё) argv.push_back(а.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t действия;
+    posix_spawn_file_actions_init(&действия);
+    posix_spawn_file_actions_addopen(&действия, 1, вывод.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&действия, 2, сообщения.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int ошибка = posix_spawn(&pid, программа.c_str(), &действия, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&действия);
+    if (ошибка != 0) throw std::runtime_error("posix_spawn failed");
+    int статус = 0;
+    while (waitpid(pid, &статус, 0) < 0) {
+    }
+    return WIFEXITED(статус) ? WEXITSTATUS(статус) : 128 + WTERMSIG(статус);
+}
+
+}  // namespace itemed::test

@@ -1,0 +1,23 @@
+# Cross-building for 64-bit Windows with Debian's mingw-w64 (posix threads, for std::thread and
+# std::mutex in GoogleTest and the library). The mingw runtime is linked statically: no DLL of it
+# has to travel with the programs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+# Libraries are looked for in the mingw tree, in the prefix tools/windows/build fills (GoogleTest,
+# the header-only libraries) and in any prefix given in ITEMED_WINDOWS_PREFIXES (a Qt build).
+get_filename_component(_itemed_deps "${CMAKE_CURRENT_LIST_DIR}/../../build-windows/deps" ABSOLUTE)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "${_itemed_deps}" ${ITEMED_WINDOWS_PREFIXES})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ITEMED_WINDOWS_PREFIXES)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Tests are listed when ctest runs them (under the emulator), not at build time.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
