@@ -10,9 +10,9 @@
 namespace itemed::bench {
 
 struct ВидФайла {
-    bool СНабивкой = false;     // 1-3 KB of other bytes before each marker
-    std::uint64_t Семя = 521;   // the same seed gives the same bytes
-    int Вещей = 32247;          // items 521 .. 521 + Вещей - 1 (at most 32247)
+    bool СНабивкой = false;    // 1-3 KB of other bytes before each marker
+    std::uint64_t Семя = 521;  // the same seed gives the same bytes
+    int Вещей = 32247;         // items 521 .. 521 + Вещей - 1 (at most 32247)
     // > 0: every item's first two markers come first, then this many other bytes, then every item's
     // third marker with its parameter block, in item order.
     std::size_t Зазор = 0;

@@ -31,24 +31,21 @@ void Префикс(const fs::path& папка) {
 }
 
 void Дом(const fs::path& д, const fs::path& библиотека) {
-    Префикс(д / ".wine");                                             // 1
+    Префикс(д / ".wine");  // 1
     const fs::path steam = д / ".local/share/Steam";
     for (int i = 0; i < 25; ++i) Префикс(steam / "steamapps/compatdata" / std::to_string(1000 + i) / "pfx");
     for (int i = 0; i < 10; ++i)
         fs::create_directories(steam / "steamapps/compatdata" / std::to_string(228980 + i));
-    for (int i = 0; i < 10; ++i)
-        Префикс(библиотека / "steamapps/compatdata" / std::to_string(2000 + i) / "pfx");
+    for (int i = 0; i < 10; ++i) Префикс(библиотека / "steamapps/compatdata" / std::to_string(2000 + i) / "pfx");
     fs::create_directories(д / ".steam");
     fs::create_directory_symlink(steam, д / ".steam/steam");
     std::ofstream(steam / "steamapps/libraryfolders.vdf")
         << "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" << steam.string()
-        << "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\""
-        << библиотека.string() << "\"\n\t}\n}\n";
+        << "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" << библиотека.string() << "\"\n\t}\n}\n";
     const fs::path flatpak = д / ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata";
-    for (int i = 0; i < 4; ++i) Префикс(flatpak / std::to_string(3000 + i) / "pfx");    // 40 so far
+    for (int i = 0; i < 4; ++i) Префикс(flatpak / std::to_string(3000 + i) / "pfx");  // 40 so far
     for (int i = 0; i < 5; ++i) Префикс(д / "Games" / ("game-" + std::to_string(i)));
-    for (int i = 0; i < 20; ++i)
-        fs::create_directories(д / "Games" / ("native-" + std::to_string(i)) / "data");
+    for (int i = 0; i < 20; ++i) fs::create_directories(д / "Games" / ("native-" + std::to_string(i)) / "data");
     for (int i = 0; i < 5; ++i) Префикс(д / ".local/share/bottles/bottles" / ("bottle-" + std::to_string(i)));
 }
 
@@ -71,8 +68,7 @@ int main(int argc, char** argv) {
     const double первый = мс.front();
     std::sort(мс.begin(), мс.end());
     std::printf("prefixes found: %zu (expected %zu)\n", найдено, ЧислоПрефиксов);
-    std::printf("first run %.2f ms; over 21 runs: min %.2f, median %.2f, max %.2f ms (goal < %.0f ms)\n",
-                первый,
+    std::printf("first run %.2f ms; over 21 runs: min %.2f, median %.2f, max %.2f ms (goal < %.0f ms)\n", первый,
                 мс.front(), мс[мс.size() / 2], мс.back(), ЦельМс);
     if (найдено != ЧислоПрефиксов) return 1;
     if (мс[мс.size() / 2] >= ЦельМс || первый >= ЦельМс) {

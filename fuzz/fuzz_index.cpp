@@ -56,8 +56,8 @@ struct Эталон {
         auto c = Найти(данные, *b + m.size(), m);
         if (!c) break;
         // 1-based positions just after the first and the third occurrence
-        итог.Записи.push_back({static_cast<std::int32_t>(*a + m.size() + 1),
-                               static_cast<std::int32_t>(*c + m.size() + 1)});
+        итог.Записи.push_back(
+            {static_cast<std::int32_t>(*a + m.size() + 1), static_cast<std::int32_t>(*c + m.size() + 1)});
         p = *b + m.size();
         // A third marker that ends at the last byte leaves the file at its end: the scan stops there
         // even if an earlier part of the file holds the next item's markers.
@@ -110,12 +110,14 @@ void СверитьПросмотр(const Байты& данные) {
             std::string строка = "junk";
             const ОшибкаВВ ошибка = просмотр.ПрочестьСтроку(адрес, длина, строка);
             if (Следить)
-                std::fprintf(stderr, "buffer %zu: read %d bytes at %d: code %d\n", размерБуфера, длина, адрес, ошибка.Код);
+                std::fprintf(stderr, "buffer %zu: read %d bytes at %d: code %d\n", размерБуфера, длина, адрес,
+                             ошибка.Код);
             const bool внутри = длина <= 0 || static_cast<std::int64_t>(адрес) - 1 + длина <= размер;
             if (внутри) {
                 if (ошибка) Провал("read inside the data failed", адрес, длина);
-                const std::string_view ждём(reinterpret_cast<const char*>(данные.data()) + (длина > 0 ? адрес - 1 : 0),
-                                            static_cast<std::size_t>(std::max(длина, 0)));
+                const std::string_view ждём(
+                    reinterpret_cast<const char*>(данные.data()) + (длина > 0 ? адрес - 1 : 0),
+                    static_cast<std::size_t>(std::max(длина, 0)));
                 if (строка != ждём) Провал("read returned other bytes", адрес, длина);
             } else {
                 if (ошибка.Код != КодЗаКонцомФайла) Провал("read past the end not reported", адрес, длина);
@@ -134,8 +136,7 @@ void СверитьПросмотр(const Байты& данные) {
                            данные.begin() + static_cast<std::ptrdiff_t>(std::min(данные.size(), от + длина)));
         }
         const ИтогПоиска итог = просмотр.НайтиСтроку(адрес, образец);
-        if (Следить)
-{
+        if (Следить) {
             std::fprintf(stderr, "buffer %zu: search [", размерБуфера);
             for (unsigned char c : образец) std::fprintf(stderr, "%02x", c);
             std::fprintf(stderr, "] from %d: %d at %d\n", адрес, итог.Найдено, итог.Позиция);

@@ -191,13 +191,14 @@ void Сверить(ИсточникБайтов& источник, std::size_t 
     if (Следить) {
         std::int64_t размер = 0;
         (void)источник.Размер(размер);
-        std::fprintf(stderr, "size %lld, buffer %zu: damaged %d, %zu items\n", static_cast<long long>(размер), буфер,
-                     эталон.Поврежден, эталон.Записи.size());
+        std::fprintf(stderr, "size %lld, buffer %zu: damaged %d, %zu items\n", static_cast<long long>(размер),
+                     буфер, эталон.Поврежден, эталон.Записи.size());
     }
     if (итог.Ошибка || эталон.Ошибка) Провал("I/O error", итог.Ошибка.Код, эталон.Ошибка.Код);
     if (итог.Поврежден != эталон.Поврежден) Провал("damaged flag", итог.Поврежден, эталон.Поврежден);
     if (итог.Записи.size() != эталон.Записи.size())
-        Провал("item count", static_cast<long long>(итог.Записи.size()), static_cast<long long>(эталон.Записи.size()));
+        Провал("item count", static_cast<long long>(итог.Записи.size()),
+               static_cast<long long>(эталон.Записи.size()));
     for (std::size_t k = 0; k < эталон.Записи.size(); ++k) {
         if (итог.Записи[k].Начало != эталон.Записи[k].Начало)
             Провал("Начало", итог.Записи[k].Начало, эталон.Записи[k].Начало);
@@ -228,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Разобрать(ч, файл, вид / 2);
     // Large files through large buffers, or the scan would take millions of reads.
     const std::size_t б = файл.РазмерФайла > 4 * МиБ ? (std::size_t{64} << 10) + std::size_t{буфер} * 4093
-                                                      : 16 + std::size_t{буфер} * 37;
+                                                     : 16 + std::size_t{буфер} * 37;
     Сверить(файл, б, std::size_t{1} << 20);
     return 0;
 }

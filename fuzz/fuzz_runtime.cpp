@@ -63,7 +63,8 @@ void СверитьТекст(std::string_view текст) {
     const bool числоР = ЭтоЧисло(текст, РусскийФормат);
     if (Обрезать(текст).empty() && (числоС || числоР)) Провал("blank text is numeric", текст);
     // Spaces around a number do not change whether it is one.
-    if (ЭтоЧисло(" " + std::string(текст) + " ", СиФормат) != числоС) Провал("spaces around changed numeric", текст);
+    if (ЭтоЧисло(" " + std::string(текст) + " ", СиФормат) != числоС)
+        Провал("spaces around changed numeric", текст);
 
     const std::string_view обрезан = Обрезать(текст);
     if (!обрезан.empty() && (обрезан.front() == ' ' || обрезан.back() == ' ')) Провал("trim left a space", текст);
@@ -117,11 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&x, сырые.data(), sizeof x);
         СверитьОкругление(x);
         СверитьОкругление(x / 1e300);
-        СверитьОкругление(std::ldexp(std::fmod(x, 1.0) , 31));
+        СверитьОкругление(std::ldexp(std::fmod(x, 1.0), 31));
     }
 
     // A plain integer, as the display writes it, reads back as itself and is numeric in any locale.
-    const std::int64_t n = fdp.ConsumeIntegralInRange<std::int64_t>(-(std::int64_t{1} << 53), std::int64_t{1} << 53);
+    const std::int64_t n =
+        fdp.ConsumeIntegralInRange<std::int64_t>(-(std::int64_t{1} << 53), std::int64_t{1} << 53);
     const std::string s = ЧислоВТекст(n);
     if (s != std::to_string(n)) Провал("number to text", s);
     if (!ЭтоЧисло(s, СиФормат) || !ЭтоЧисло(s, РусскийФормат)) Провал("an integer text is not numeric", s);

@@ -48,7 +48,8 @@ struct Стенд {
 void ЗаписатьФайл(const std::string& путь, const std::vector<std::uint8_t>& байты) {
     std::FILE* f = std::fopen(путь.c_str(), "wb");
     if (!f) Провал("cannot write the fixture");
-    if (std::fwrite(байты.data(), 1, байты.size(), f) != байты.size() || std::fclose(f) != 0) Провал("fixture write");
+    if (std::fwrite(байты.data(), 1, байты.size(), f) != байты.size() || std::fclose(f) != 0)
+        Провал("fixture write");
 }
 
 // Puts the original bytes back in place (same inode) and restores the modification time the editor saw.
@@ -114,14 +115,16 @@ std::vector<bool> РазрешенныеБайты(const СобранныйФа�
     for (int r = 0; r < ЧислоПараметров; ++r) {
         if (вид.Поля[static_cast<std::size_t>(r)].ТолькоЧтение) continue;
         for (int j = 0; j < 4; ++j)
-            можно[static_cast<std::size_t>(поз.Данные - 1 + Параметры[static_cast<std::size_t>(r)].Смещение + j)] = true;
+            можно[static_cast<std::size_t>(поз.Данные - 1 + Параметры[static_cast<std::size_t>(r)].Смещение + j)] =
+                true;
     }
     return можно;
 }
 
 std::uint32_t Значение(const std::vector<std::uint8_t>& байты, const ПозицияВещи& поз, int строка) {
     std::uint32_t v = 0;
-    const std::size_t база = static_cast<std::size_t>(поз.Данные - 1 + Параметры[static_cast<std::size_t>(строка)].Смещение);
+    const std::size_t база =
+        static_cast<std::size_t>(поз.Данные - 1 + Параметры[static_cast<std::size_t>(строка)].Смещение);
     for (int j = 3; j >= 0; --j) v = v * 256u + байты[база + static_cast<std::size_t>(j)];
     return v;
 }

@@ -11,13 +11,11 @@ namespace itemed::cli {
 namespace {
 
 // Every descriptor of the store is opened at 3 or above, like the item file.
-int ОткрытьВыше2(const char *путь, int флаги, mode_t права = 0) {
+int ОткрытьВыше2(const char* путь, int флаги, mode_t права = 0) {
     int fd = -1;
-    do
-        fd = open(путь, флаги | O_CLOEXEC, права);
+    do fd = open(путь, флаги | O_CLOEXEC, права);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0 || fd > 2)
-        return fd;
+    if (fd < 0 || fd > 2) return fd;
     const int выше = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     const int код = errno;
     close(fd);
@@ -29,11 +27,10 @@ class Дескриптор {
 public:
     explicit Дескриптор(int fd = -1) : fd_(fd) {}
     ~Дескриптор() {
-        if (fd_ >= 0)
-            close(fd_);
+        if (fd_ >= 0) close(fd_);
     }
-    Дескриптор(const Дескриптор &) = delete;
-    Дескриптор &operator=(const Дескриптор &) = delete;
+    Дескриптор(const Дескриптор&) = delete;
+    Дескриптор& operator=(const Дескриптор&) = delete;
     int get() const { return fd_; }
     int Закрыть() {
         const int итог = close(fd_);
@@ -48,27 +45,23 @@ private:
 class ФайлДляЧтения final : public ИсточникБайтов {
 public:
     explicit ФайлДляЧтения(int fd) : fd_(fd) {}
-    ОшибкаВВ Прочесть(std::int64_t смещение, std::span<std::uint8_t> куда, std::size_t &прочитано) override {
+    ОшибкаВВ Прочесть(std::int64_t смещение, std::span<std::uint8_t> куда, std::size_t& прочитано) override {
         прочитано = 0;
         while (прочитано < куда.size()) {
             const ssize_t n = pread(fd_.get(), куда.data() + прочитано, куда.size() - прочитано,
                                     static_cast<off_t>(смещение) + static_cast<off_t>(прочитано));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return ОшибкаПоКоду(errno);
-            if (n == 0)
-                break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return ОшибкаПоКоду(errno);
+            if (n == 0) break;
             прочитано += static_cast<std::size_t>(n);
         }
         return {};
     }
     ОшибкаВВ Записать(std::int64_t, std::span<const std::uint8_t>) override { return ОшибкаПоКоду(EBADF); }
     ОшибкаВВ Сбросить() override { return {}; }
-    ОшибкаВВ Размер(std::int64_t &размер) override {
+    ОшибкаВВ Размер(std::int64_t& размер) override {
         struct stat st {};
-        if (fstat(fd_.get(), &st) != 0)
-            return ОшибкаПоКоду(errno);
+        if (fstat(fd_.get(), &st) != 0) return ОшибкаПоКоду(errno);
         размер = st.st_size;
         return {};
     }
@@ -77,7 +70,7 @@ private:
     Дескриптор fd_;
 };
 
-bool ОбычныйФайл(int fd, struct stat &st, int &код) {
+bool ОбычныйФайл(int fd, struct stat& st, int& код) {
     if (fstat(fd, &st) != 0) {
         код = errno;
         return false;
@@ -91,18 +84,16 @@ bool ОбычныйФайл(int fd, struct stat &st, int &код) {
     return код == 0;
 }
 
-ОшибкаВВ СинхронизироватьКаталог(const std::filesystem::path &каталог) {
+ОшибкаВВ СинхронизироватьКаталог(const std::filesystem::path& каталог) {
     Дескриптор fd(ОткрытьВыше2(каталог.c_str(), O_RDONLY | O_DIRECTORY));
-    if (fd.get() < 0)
-        return ОшибкаПоКоду(errno);
-    if (fsync(fd.get()) != 0)
-        return ОшибкаПоКоду(errno);
+    if (fd.get() < 0) return ОшибкаПоКоду(errno);
+    if (fsync(fd.get()) != 0) return ОшибкаПоКоду(errno);
     return {};
 }
 
 ОшибкаВВ Скопировать(int откуда, int куда, std::int64_t размер) {
     std::int64_t сделано = 0;
-    bool прямо = true; // copy_file_range shares blocks where the file system can
+    bool прямо = true;  // copy_file_range shares blocks where the file system can
     std::vector<char> буфер;
     while (сделано < размер) {
         const std::size_t кусок = static_cast<std::size_t>(std::min<std::int64_t>(размер - сделано, 1 << 30));
@@ -119,42 +110,35 @@ bool ОбычныйФайл(int fd, struct stat &st, int &код) {
             n = pread(откуда, буфер.data(), std::min(кусок, буфер.size()), сделано);
             if (n > 0) {
                 for (ssize_t записано = 0; записано < n;) {
-                    const ssize_t m = pwrite(куда, буфер.data() + записано,
-                                             static_cast<std::size_t>(n - записано), сделано + записано);
-                    if (m < 0 && errno == EINTR)
-                        continue;
-                    if (m <= 0)
-                        return ОшибкаПоКоду(m < 0 ? errno : EIO);
+                    const ssize_t m = pwrite(куда, буфер.data() + записано, static_cast<std::size_t>(n - записано),
+                                             сделано + записано);
+                    if (m < 0 && errno == EINTR) continue;
+                    if (m <= 0) return ОшибкаПоКоду(m < 0 ? errno : EIO);
                     записано += m;
                 }
             }
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return ОшибкаПоКоду(errno);
-        if (n == 0)
-            return ОшибкаПоКоду(КодЗаКонцомФайла); // the source shrank meanwhile
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ОшибкаПоКоду(errno);
+        if (n == 0) return ОшибкаПоКоду(КодЗаКонцомФайла);  // the source shrank meanwhile
         сделано += n;
     }
     return {};
 }
 
-} // namespace
+}  // namespace
 
-std::filesystem::path КаталогСостояния(std::string &причина) {
-    for (const auto &[переменная, дальше] :
-         {std::pair{"XDG_STATE_HOME", ""}, std::pair{"HOME", ".local/state"}}) {
-        const char *значение = std::getenv(переменная);
-        if (!значение || *значение != '/')
-            continue;
+std::filesystem::path КаталогСостояния(std::string& причина) {
+    for (const auto& [переменная, дальше] : {std::pair{"XDG_STATE_HOME", ""}, std::pair{"HOME", ".local/state"}}) {
+        const char* значение = std::getenv(переменная);
+        if (!значение || *значение != '/') continue;
         return std::filesystem::path(значение) / дальше / "itemed";
     }
     причина = "не заданы XDG_STATE_HOME и HOME";
     return {};
 }
 
-std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path &путь, ОшибкаВВ &ошибка) {
+std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
     const int fd = ОткрытьВыше2(путь.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         ошибка = ОшибкаПоКоду(errno);
@@ -170,28 +154,21 @@ std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(c
     return файл;
 }
 
-ОшибкаВВ СкопироватьФайл(const std::filesystem::path &откуда, const std::filesystem::path &куда,
-                         bool &изменился) {
+ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился) {
     изменился = false;
     Дескриптор из(ОткрытьВыше2(откуда.c_str(), O_RDONLY | O_NONBLOCK));
-    if (из.get() < 0)
-        return ОшибкаПоКоду(errno);
+    if (из.get() < 0) return ОшибкаПоКоду(errno);
     struct stat до {};
     int код = 0;
-    if (!ОбычныйФайл(из.get(), до, код))
-        return ОшибкаПоКоду(код);
+    if (!ОбычныйФайл(из.get(), до, код)) return ОшибкаПоКоду(код);
 
     Дескриптор в(ОткрытьВыше2(куда.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-    if (в.get() < 0)
-        return ОшибкаПоКоду(errno);
+    if (в.get() < 0) return ОшибкаПоКоду(errno);
     ОшибкаВВ ошибка = Скопировать(из.get(), в.get(), до.st_size);
-    if (!ошибка && fsync(в.get()) != 0)
-        ошибка = ОшибкаПоКоду(errno);
-    if (в.Закрыть() != 0 && !ошибка)
-        ошибка = ОшибкаПоКоду(errno);
+    if (!ошибка && fsync(в.get()) != 0) ошибка = ОшибкаПоКоду(errno);
+    if (в.Закрыть() != 0 && !ошибка) ошибка = ОшибкаПоКоду(errno);
     struct stat после {};
-    if (!ошибка && fstat(из.get(), &после) != 0)
-        ошибка = ОшибкаПоКоду(errno);
+    if (!ошибка && fstat(из.get(), &после) != 0) ошибка = ОшибкаПоКоду(errno);
     if (!ошибка)
         изменился = после.st_size != до.st_size || после.st_mtim.tv_sec != до.st_mtim.tv_sec ||
                     после.st_mtim.tv_nsec != до.st_mtim.tv_nsec;
@@ -199,30 +176,25 @@ std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(c
         ошибка = {};
         изменился = true;
     }
-    if (ошибка || изменился)
-        unlink(куда.c_str());
+    if (ошибка || изменился) unlink(куда.c_str());
     return ошибка;
 }
 
-ОшибкаВВ Переименовать(const std::filesystem::path &откуда, const std::filesystem::path &куда) {
-    if (rename(откуда.c_str(), куда.c_str()) != 0)
-        return ОшибкаПоКоду(errno);
+ОшибкаВВ Переименовать(const std::filesystem::path& откуда, const std::filesystem::path& куда) {
+    if (rename(откуда.c_str(), куда.c_str()) != 0) return ОшибкаПоКоду(errno);
     return СинхронизироватьКаталог(куда.parent_path());
 }
 
-ОшибкаВВ СоздатьКаталог(const std::filesystem::path &путь) {
+ОшибкаВВ СоздатьКаталог(const std::filesystem::path& путь) {
     std::filesystem::path часть;
-    for (const auto &звено : путь) {
+    for (const auto& звено : путь) {
         часть /= звено;
-        if (mkdir(часть.c_str(), 0700) != 0 && errno != EEXIST)
-            return ОшибкаПоКоду(errno);
+        if (mkdir(часть.c_str(), 0700) != 0 && errno != EEXIST) return ОшибкаПоКоду(errno);
     }
     struct stat st {};
-    if (stat(путь.c_str(), &st) != 0)
-        return ОшибкаПоКоду(errno);
-    if (!S_ISDIR(st.st_mode))
-        return ОшибкаПоКоду(ENOTDIR);
+    if (stat(путь.c_str(), &st) != 0) return ОшибкаПоКоду(errno);
+    if (!S_ISDIR(st.st_mode)) return ОшибкаПоКоду(ENOTDIR);
     return {};
 }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

@@ -14,12 +14,12 @@
 namespace itemed::cli {
 namespace {
 
-std::string ВСтроку(const std::filesystem::path &путь) {
+std::string ВСтроку(const std::filesystem::path& путь) {
     const std::u8string текст = путь.u8string();
     return std::string(текст.begin(), текст.end());
 }
 
-std::wstring ДляWin32(const std::filesystem::path &путь) { return ПутьДляWin32(ВСтроку(путь)); }
+std::wstring ДляWin32(const std::filesystem::path& путь) { return ПутьДляWin32(ВСтроку(путь)); }
 
 ОшибкаВВ ПоследняяОшибка() { return ОшибкаWin32(GetLastError()); }
 
@@ -27,11 +27,10 @@ class Описатель {
 public:
     explicit Описатель(HANDLE h) : h_(h) {}
     ~Описатель() {
-        if (Открыт())
-            CloseHandle(h_);
+        if (Открыт()) CloseHandle(h_);
     }
-    Описатель(const Описатель &) = delete;
-    Описатель &operator=(const Описатель &) = delete;
+    Описатель(const Описатель&) = delete;
+    Описатель& operator=(const Описатель&) = delete;
     bool Открыт() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
     HANDLE get() const { return h_; }
     bool Закрыть() {
@@ -47,10 +46,9 @@ private:
 constexpr DWORD ВсеСовместно = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Size and last-write time, to tell that the source changed while it was copied.
-ОшибкаВВ Состояние(HANDLE h, std::int64_t &размер, std::uint64_t &время) {
+ОшибкаВВ Состояние(HANDLE h, std::int64_t& размер, std::uint64_t& время) {
     BY_HANDLE_FILE_INFORMATION сведения{};
-    if (!GetFileInformationByHandle(h, &сведения))
-        return ПоследняяОшибка();
+    if (!GetFileInformationByHandle(h, &сведения)) return ПоследняяОшибка();
     размер = static_cast<std::int64_t>((static_cast<std::uint64_t>(сведения.nFileSizeHigh) << 32) |
                                        сведения.nFileSizeLow);
     время = (static_cast<std::uint64_t>(сведения.ftLastWriteTime.dwHighDateTime) << 32) |
@@ -68,22 +66,18 @@ constexpr DWORD ВсеСовместно = FILE_SHARE_READ | FILE_SHARE_WRITE | 
         позиция.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(сделано) >> 32);
         DWORD n = 0;
         if (!ReadFile(откуда, буфер.data(), кусок, &n, &позиция)) {
-            if (GetLastError() == ERROR_HANDLE_EOF)
-                return ОшибкаПоКоду(КодЗаКонцомФайла);
+            if (GetLastError() == ERROR_HANDLE_EOF) return ОшибкаПоКоду(КодЗаКонцомФайла);
             return ПоследняяОшибка();
         }
-        if (n == 0)
-            return ОшибкаПоКоду(КодЗаКонцомФайла); // the source shrank meanwhile
+        if (n == 0) return ОшибкаПоКоду(КодЗаКонцомФайла);  // the source shrank meanwhile
         for (DWORD записано = 0; записано < n;) {
             OVERLAPPED где{};
             const std::uint64_t место = static_cast<std::uint64_t>(сделано) + записано;
             где.Offset = static_cast<DWORD>(место);
             где.OffsetHigh = static_cast<DWORD>(место >> 32);
             DWORD m = 0;
-            if (!WriteFile(куда, буфер.data() + записано, n - записано, &m, &где))
-                return ПоследняяОшибка();
-            if (m == 0)
-                return ОшибкаПоКоду(ENOSPC);
+            if (!WriteFile(куда, буфер.data() + записано, n - записано, &m, &где)) return ПоследняяОшибка();
+            if (m == 0) return ОшибкаПоКоду(ENOSPC);
             записано += m;
         }
         сделано += n;
@@ -91,63 +85,52 @@ constexpr DWORD ВсеСовместно = FILE_SHARE_READ | FILE_SHARE_WRITE | 
     return {};
 }
 
-} // namespace
+}  // namespace
 
-std::filesystem::path КаталогСостояния(std::string &причина) {
-    const wchar_t *значение = _wgetenv(L"LOCALAPPDATA");
+std::filesystem::path КаталогСостояния(std::string& причина) {
+    const wchar_t* значение = _wgetenv(L"LOCALAPPDATA");
     if (значение && *значение) {
         const std::filesystem::path путь(значение);
-        if (путь.is_absolute())
-            return путь / "itemed";
+        if (путь.is_absolute()) return путь / "itemed";
     }
     причина = "не задана LOCALAPPDATA";
     return {};
 }
 
-std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path &путь, ОшибкаВВ &ошибка) {
+std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
     return ФайлВещей::ОткрытьДляЧтения(ВСтроку(путь), ошибка);
 }
 
-ОшибкаВВ СкопироватьФайл(const std::filesystem::path &откуда, const std::filesystem::path &куда,
-                         bool &изменился) {
+ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился) {
     изменился = false;
     Описатель из(CreateFileW(ДляWin32(откуда).c_str(), GENERIC_READ, ВсеСовместно, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!из.Открыт())
-        return ПоследняяОшибка();
-    if (GetFileType(из.get()) != FILE_TYPE_DISK)
-        return ОшибкаПоКоду(ENXIO);
+    if (!из.Открыт()) return ПоследняяОшибка();
+    if (GetFileType(из.get()) != FILE_TYPE_DISK) return ОшибкаПоКоду(ENXIO);
     std::int64_t размерДо = 0;
     std::uint64_t времяДо = 0;
-    if (auto ошибка = Состояние(из.get(), размерДо, времяДо))
-        return ошибка;
+    if (auto ошибка = Состояние(из.get(), размерДо, времяДо)) return ошибка;
 
     const std::wstring путьКопии = ДляWin32(куда);
-    Описатель в(CreateFileW(путьКопии.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
-    if (!в.Открыт())
-        return ПоследняяОшибка();
+    Описатель в(
+        CreateFileW(путьКопии.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!в.Открыт()) return ПоследняяОшибка();
     ОшибкаВВ ошибка = Скопировать(из.get(), в.get(), размерДо);
-    if (!ошибка && !FlushFileBuffers(в.get()))
-        ошибка = ПоследняяОшибка();
-    if (!в.Закрыть() && !ошибка)
-        ошибка = ПоследняяОшибка();
+    if (!ошибка && !FlushFileBuffers(в.get())) ошибка = ПоследняяОшибка();
+    if (!в.Закрыть() && !ошибка) ошибка = ПоследняяОшибка();
     std::int64_t размерПосле = 0;
     std::uint64_t времяПосле = 0;
-    if (!ошибка)
-        ошибка = Состояние(из.get(), размерПосле, времяПосле);
-    if (!ошибка)
-        изменился = размерПосле != размерДо || времяПосле != времяДо;
+    if (!ошибка) ошибка = Состояние(из.get(), размерПосле, времяПосле);
+    if (!ошибка) изменился = размерПосле != размерДо || времяПосле != времяДо;
     if (ошибка.Код == КодЗаКонцомФайла) {
         ошибка = {};
         изменился = true;
     }
-    if (ошибка || изменился)
-        DeleteFileW(путьКопии.c_str());
+    if (ошибка || изменился) DeleteFileW(путьКопии.c_str());
     return ошибка;
 }
 
-ОшибкаВВ Переименовать(const std::filesystem::path &откуда, const std::filesystem::path &куда) {
+ОшибкаВВ Переименовать(const std::filesystem::path& откуда, const std::filesystem::path& куда) {
     // Write-through: the call returns once the rename is on disk, as the folder's fsync gives on POSIX.
     if (!MoveFileExW(ДляWin32(откуда).c_str(), ДляWin32(куда).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -155,22 +138,19 @@ std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(c
     return {};
 }
 
-ОшибкаВВ СоздатьКаталог(const std::filesystem::path &путь) {
+ОшибкаВВ СоздатьКаталог(const std::filesystem::path& путь) {
     // The folder under %LOCALAPPDATA% inherits that folder's access list: the user's alone.
     std::filesystem::path часть;
-    for (const auto &звено : путь) {
+    for (const auto& звено : путь) {
         часть /= звено;
-        if (!часть.has_relative_path())
-            continue; // the drive's root
+        if (!часть.has_relative_path()) continue;  // the drive's root
         if (!CreateDirectoryW(ДляWin32(часть).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
             return ПоследняяОшибка();
     }
     const DWORD атрибуты = GetFileAttributesW(ДляWin32(путь).c_str());
-    if (атрибуты == INVALID_FILE_ATTRIBUTES)
-        return ПоследняяОшибка();
-    if (!(атрибуты & FILE_ATTRIBUTE_DIRECTORY))
-        return ОшибкаПоКоду(ENOTDIR);
+    if (атрибуты == INVALID_FILE_ATTRIBUTES) return ПоследняяОшибка();
+    if (!(атрибуты & FILE_ATTRIBUTE_DIRECTORY)) return ОшибкаПоКоду(ENOTDIR);
     return {};
 }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

@@ -7,10 +7,9 @@
 namespace itemed::cli {
 
 // DIR/items.000 for DIR, or a usage error (exit 2) when there is no such file, as for the editor.
-int СделатьКопию(const std::string &папка, Среда &среда, bool вывестиПуть) {
+int СделатьКопию(const std::string& папка, Среда& среда, bool вывестиПуть) {
     const auto файл = ФайлИгры(папка, среда.Сообщения);
-    if (!файл)
-        return КодИспользование;
+    if (!файл) return КодИспользование;
     std::string ошибка;
     const auto хранилище = ХранилищеКопий::Для(файл->parent_path(), ошибка);
     const ИтогКопирования итог = хранилище ? хранилище->Сделать(*файл) : ИтогКопирования{{}, false, ошибка};
@@ -21,10 +20,8 @@ int СделатьКопию(const std::string &папка, Среда &сред
     if (итог.Новая)
         Сообщить(среда.Сообщения, "Резервная копия сделана: " + Строка(итог.Копия->Путь));
     else
-        Сообщить(среда.Сообщения,
-                 "Файл совпадает с последней резервной копией: " + Строка(итог.Копия->Путь));
-    if (вывестиПуть)
-        среда.Вывод.Записать(Строка(итог.Копия->Путь) + "\n");
+        Сообщить(среда.Сообщения, "Файл совпадает с последней резервной копией: " + Строка(итог.Копия->Путь));
+    if (вывестиПуть) среда.Вывод.Записать(Строка(итог.Копия->Путь) + "\n");
     return КодГотово;
 }
 
@@ -32,23 +29,20 @@ namespace {
 
 class Backup final : public Команда {
 public:
-    CLI::App *Описать(CLI::App &приложение) override {
-        auto *команда = приложение.add_subcommand(
-            "backup",
-            "Сделать резервную копию items.000 (в $XDG_STATE_HOME/itemed/backups) и вывести ее путь");
+    CLI::App* Описать(CLI::App& приложение) override {
+        auto* команда = приложение.add_subcommand(
+            "backup", "Сделать резервную копию items.000 (в $XDG_STATE_HOME/itemed/backups) и вывести ее путь");
         ДобавитьПапку(*команда, папка_);
         return команда;
     }
-    int Выполнить(Среда &среда) override { return КодПослеВывода(СделатьКопию(папка_, среда, true), среда); }
+    int Выполнить(Среда& среда) override { return КодПослеВывода(СделатьКопию(папка_, среда, true), среда); }
 
 private:
     std::string папка_;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Команда> КомандаBackup() {
-    return std::make_unique<Backup>();
-}
+std::unique_ptr<Команда> КомандаBackup() { return std::make_unique<Backup>(); }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

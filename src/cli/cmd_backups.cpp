@@ -10,16 +10,15 @@ namespace {
 
 class Backups final : public Команда {
 public:
-    CLI::App *Описать(CLI::App &приложение) override {
-        auto *команда = приложение.add_subcommand(
+    CLI::App* Описать(CLI::App& приложение) override {
+        auto* команда = приложение.add_subcommand(
             "backups", "Резервные копии items.000, новые первыми: время (UTC), размер, путь");
         ДобавитьПапку(*команда, папка_);
         return команда;
     }
-    int Выполнить(Среда &среда) override {
+    int Выполнить(Среда& среда) override {
         const auto файл = ФайлИгры(папка_, среда.Сообщения);
-        if (!файл)
-            return КодИспользование;
+        if (!файл) return КодИспользование;
         std::string ошибка;
         const auto хранилище = ХранилищеКопий::Для(файл->parent_path(), ошибка);
         if (!хранилище) {
@@ -27,13 +26,11 @@ public:
             return КодОшибкаФайла;
         }
         const auto копии = хранилище->Список();
-        if (копии.empty())
-            Сообщить(среда.Сообщения, "Резервных копий нет в\n" + Строка(хранилище->Каталог()));
-        for (const auto &копия : копии) {
-            среда.Вывод.Записать(копия.Время + '\t' + std::to_string(копия.Размер) + '\t' +
-                                 Строка(копия.Путь) + '\n');
-            if (среда.Вывод.Сломан())
-                break;
+        if (копии.empty()) Сообщить(среда.Сообщения, "Резервных копий нет в\n" + Строка(хранилище->Каталог()));
+        for (const auto& копия : копии) {
+            среда.Вывод.Записать(копия.Время + '\t' + std::to_string(копия.Размер) + '\t' + Строка(копия.Путь) +
+                                 '\n');
+            if (среда.Вывод.Сломан()) break;
         }
         return КодПослеВывода(КодГотово, среда);
     }
@@ -42,10 +39,8 @@ private:
     std::string папка_;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Команда> КомандаBackups() {
-    return std::make_unique<Backups>();
-}
+std::unique_ptr<Команда> КомандаBackups() { return std::make_unique<Backups>(); }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

@@ -8,16 +8,15 @@ namespace {
 
 class Dump final : public Команда {
 public:
-    CLI::App *Описать(CLI::App &приложение) override {
-        auto *команда = приложение.add_subcommand("dump", "Все найденные вещи");
+    CLI::App* Описать(CLI::App& приложение) override {
+        auto* команда = приложение.add_subcommand("dump", "Все найденные вещи");
         ДобавитьПапку(*команда, папка_);
         команда->add_flag("--json", json_, "Вывести массив JSON");
         return команда;
     }
-    int Выполнить(Среда &среда) override {
+    int Выполнить(Среда& среда) override {
         Редактор редактор;
-        if (const int код = Открыть(редактор, папка_, среда.Сообщения))
-            return код;
+        if (const int код = Открыть(редактор, папка_, среда.Сообщения)) return код;
         ВыводВещей итог(среда.Вывод, json_);
         int код = КодГотово;
         for (int i = 0; i < редактор.ЧислоЗаписей(); ++i) {
@@ -45,10 +44,8 @@ private:
     bool json_ = false;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Команда> КомандаDump() {
-    return std::make_unique<Dump>();
-}
+std::unique_ptr<Команда> КомандаDump() { return std::make_unique<Dump>(); }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

@@ -11,18 +11,17 @@ namespace {
 
 class Find final : public Команда {
 public:
-    CLI::App *Описать(CLI::App &приложение) override {
-        auto *команда =
+    CLI::App* Описать(CLI::App& приложение) override {
+        auto* команда =
             приложение.add_subcommand("find", "Вещи, в названии которых есть PATTERN (регистр не важен)");
         ДобавитьПапку(*команда, папка_);
         команда->add_option("PATTERN", образец_, "Часть названия")->required()->type_name("");
         команда->add_flag("--json", json_, "Вывести массив JSON");
         return команда;
     }
-    int Выполнить(Среда &среда) override {
+    int Выполнить(Среда& среда) override {
         Редактор редактор;
-        if (const int код = Открыть(редактор, папка_, среда.Сообщения))
-            return код;
+        if (const int код = Открыть(редактор, папка_, среда.Сообщения)) return код;
         ВыводВещей итог(среда.Вывод, json_);
         Ответ ответ = редактор.ИскатьСНачала(образец_);
         bool найдена = false;
@@ -31,20 +30,17 @@ public:
             const std::int16_t i = редактор.ТекЗапись();
             if (!итог.Добавить(i, редактор.Записи()[static_cast<std::size_t>(i)], *ответ.Вывести))
                 return КодПослеВывода(КодГотово, среда);
-            if (i >= редактор.ЧислоЗаписей() - 1)
-                break; // "Это последняя запись" is no news here
+            if (i >= редактор.ЧислоЗаписей() - 1) break;  // "Это последняя запись" is no news here
             ответ = редактор.НайтиДалее(образец_);
         }
         итог.Закончить();
         // After the first match the model's "nothing found" only means "no more".
-        if (найдена && ответ.Итог == Исход::Готово)
-            return КодПослеВывода(КодГотово, среда);
+        if (найдена && ответ.Итог == Исход::Готово) return КодПослеВывода(КодГотово, среда);
         int код = Завершить(ответ, среда.Сообщения);
         // A blank pattern searches nothing, as in the window; any other pattern that matches no
         // item ends with 1, as grep does.
         const bool пустой = std::all_of(образец_.begin(), образец_.end(), [](char c) { return c == ' '; });
-        if (код == КодГотово && !найдена && !пустой)
-            код = КодНеНайдено;
+        if (код == КодГотово && !найдена && !пустой) код = КодНеНайдено;
         return КодПослеВывода(код, среда);
     }
 
@@ -54,10 +50,8 @@ private:
     bool json_ = false;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Команда> КомандаFind() {
-    return std::make_unique<Find>();
-}
+std::unique_ptr<Команда> КомандаFind() { return std::make_unique<Find>(); }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

@@ -8,16 +8,15 @@ namespace {
 
 class Index final : public Команда {
 public:
-    CLI::App *Описать(CLI::App &приложение) override {
-        auto *команда =
+    CLI::App* Описать(CLI::App& приложение) override {
+        auto* команда =
             приложение.add_subcommand("index", "Открыть DIR/items.000 и вывести число найденных вещей");
         ДобавитьПапку(*команда, папка_);
         return команда;
     }
-    int Выполнить(Среда &среда) override {
+    int Выполнить(Среда& среда) override {
         Редактор редактор;
-        if (const int код = Открыть(редактор, папка_, среда.Сообщения))
-            return код;
+        if (const int код = Открыть(редактор, папка_, среда.Сообщения)) return код;
         среда.Вывод.Записать(std::to_string(редактор.ЧислоЗаписей()) + "\n");
         return КодПослеВывода(КодГотово, среда);
     }
@@ -26,10 +25,8 @@ private:
     std::string папка_;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Команда> КомандаIndex() {
-    return std::make_unique<Index>();
-}
+std::unique_ptr<Команда> КомандаIndex() { return std::make_unique<Index>(); }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

@@ -12,8 +12,8 @@ namespace {
 
 class Restore final : public Команда {
 public:
-    CLI::App *Описать(CLI::App &приложение) override {
-        auto *команда = приложение.add_subcommand(
+    CLI::App* Описать(CLI::App& приложение) override {
+        auto* команда = приложение.add_subcommand(
             "restore",
             "Вернуть в items.000 последнюю резервную копию или названную (прежний файл тоже копируется)");
         ДобавитьПапку(*команда, папка_);
@@ -22,11 +22,10 @@ public:
         return команда;
     }
 
-    int Выполнить(Среда &среда) override {
-        Писатель &сообщения = среда.Сообщения;
+    int Выполнить(Среда& среда) override {
+        Писатель& сообщения = среда.Сообщения;
         const auto файл = ФайлИгры(папка_, сообщения);
-        if (!файл)
-            return КодИспользование;
+        if (!файл) return КодИспользование;
         std::string ошибка;
         const auto хранилище = ХранилищеКопий::Для(файл->parent_path(), ошибка);
         if (!хранилище) {
@@ -37,8 +36,7 @@ public:
         // The backup is chosen before anything else, so the copy of the current file made below can
         // never be the one restored.
         const auto выбранная = Выбрать(*хранилище, сообщения);
-        if (!выбранная)
-            return КодОшибкаФайла;
+        if (!выбранная) return КодОшибкаФайла;
         ОшибкаВВ ошибкаВВ;
         auto копия = ОткрытьДляЧтения(*выбранная, ошибкаВВ);
         if (!копия) {
@@ -48,8 +46,8 @@ public:
         }
         auto цель = ФайлВещей::Открыть(файл->string(), ошибкаВВ);
         if (!цель || ошибкаВВ) {
-            Сообщить(сообщения, "Не удалось открыть файл\n" + файл->string() +
-                                    "\nдля чтения и записи: " + ошибкаВВ.Причина);
+            Сообщить(сообщения,
+                     "Не удалось открыть файл\n" + файл->string() + "\nдля чтения и записи: " + ошибкаВВ.Причина);
             return КодОшибкаФайла;
         }
         std::int64_t размерКопии = 0, размерФайла = 0;
@@ -80,8 +78,8 @@ public:
         }
         auto откат = ОткрытьДляЧтения(прежний.Копия->Путь, ошибкаВВ);
         if (!откат) {
-            Сообщить(сообщения, "Не удалось открыть резервную копию\n" + Строка(прежний.Копия->Путь) +
-                                    "\n(" + ошибкаВВ.Причина + ")\nНичего не записано.");
+            Сообщить(сообщения, "Не удалось открыть резервную копию\n" + Строка(прежний.Копия->Путь) + "\n(" +
+                                    ошибкаВВ.Причина + ")\nНичего не записано.");
             return КодОшибкаФайла;
         }
 
@@ -104,7 +102,7 @@ public:
     }
 
 private:
-    std::optional<std::filesystem::path> Выбрать(const ХранилищеКопий &хранилище, Писатель &сообщения) const {
+    std::optional<std::filesystem::path> Выбрать(const ХранилищеКопий& хранилище, Писатель& сообщения) const {
         if (копия_.empty()) {
             const auto копии = хранилище.Список();
             if (копии.empty()) {
@@ -116,8 +114,7 @@ private:
         std::filesystem::path путь = ПутьИз(копия_);
         std::error_code код;
         // A bare name, as `backups` lists it, is looked up in the store.
-        if (!std::filesystem::exists(путь, код) && !путь.has_parent_path())
-            путь = хранилище.Каталог() / путь;
+        if (!std::filesystem::exists(путь, код) && !путь.has_parent_path()) путь = хранилище.Каталог() / путь;
         if (!std::filesystem::exists(путь, код)) {
             Сообщить(сообщения, "Нет такой резервной копии:\n" + Строка(путь));
             return std::nullopt;
@@ -129,10 +126,8 @@ private:
     std::string копия_;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Команда> КомандаRestore() {
-    return std::make_unique<Restore>();
-}
+std::unique_ptr<Команда> КомандаRestore() { return std::make_unique<Restore>(); }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

@@ -10,55 +10,47 @@
 namespace itemed::cli {
 
 // Shared with `backup`: makes a backup of DIR/items.000 and says where it is.
-int СделатьКопию(const std::string &папка, Среда &среда, bool вывестиПуть);
+int СделатьКопию(const std::string& папка, Среда& среда, bool вывестиПуть);
 
 namespace {
 
 class Set final : public Команда {
 public:
-    CLI::App *Описать(CLI::App &приложение) override {
-        auto *команда = приложение.add_subcommand(
+    CLI::App* Описать(CLI::App& приложение) override {
+        auto* команда = приложение.add_subcommand(
             "set", "Записать название и параметры вещи, как кнопка \"Записать параметры\"");
         ДобавитьПапку(*команда, папка_);
         команда->add_option("INDEX", индекс_, "Индекс вещи, с 0 (столбец index)")->required()->type_name("");
         команда->add_option("--name", название_, "Новое название (без него остается показанное)")
             ->type_name("НАЗВАНИЕ");
-        команда->add_flag("--backup", копия_,
-                          "Сначала сделать резервную копию items.000 (как команда backup)");
+        команда->add_flag("--backup", копия_, "Сначала сделать резервную копию items.000 (как команда backup)");
         std::string поля;
-        for (int r = 0; r < ЧислоПараметров; ++r)
-            поля += (r ? ", " : "") + std::string(ИмяПоля(r));
+        for (int r = 0; r < ЧислоПараметров; ++r) поля += (r ? ", " : "") + std::string(ИмяПоля(r));
         команда->add_option("FIELD=VALUE", правки_, "Новые значения полей: " + поля)->type_name("");
         return команда;
     }
 
-    int Выполнить(Среда &среда) override {
+    int Выполнить(Среда& среда) override {
         std::int64_t индекс = 0;
-        if (const int код = РазобратьИндекс(индекс_, индекс, среда.Сообщения))
-            return код;
+        if (const int код = РазобратьИндекс(индекс_, индекс, среда.Сообщения)) return код;
         Правка правка;
-        if (const int код = РазобратьПравки(правка, среда.Сообщения))
-            return код;
+        if (const int код = РазобратьПравки(правка, среда.Сообщения)) return код;
 
         Редактор редактор;
-        if (const int код = Открыть(редактор, папка_, среда.Сообщения))
-            return код;
+        if (const int код = Открыть(редактор, папка_, среда.Сообщения)) return код;
         std::optional<ВидВещи> вид;
-        if (const int код = Показать(редактор, индекс, вид, среда.Сообщения))
-            return код;
-        if (const int код = ПроверитьПравку(*вид, правка, среда.Сообщения))
-            return код;
+        if (const int код = Показать(редактор, индекс, вид, среда.Сообщения)) return код;
+        if (const int код = ПроверитьПравку(*вид, правка, среда.Сообщения)) return код;
         if (копия_) {
-            if (const int код = СделатьКопию(папка_, среда, false))
-                return код;
+            if (const int код = СделатьКопию(папка_, среда, false)) return код;
         }
         return Завершить(редактор.Записать(ТекстыПослеПравки(*вид, правка)), среда.Сообщения);
     }
 
 private:
-    int РазобратьПравки(Правка &правка, Писатель &сообщения) const {
+    int РазобратьПравки(Правка& правка, Писатель& сообщения) const {
         правка.Название = название_;
-        for (const auto &текст : правки_) {
+        for (const auto& текст : правки_) {
             const auto равно = текст.find('=');
             if (равно == std::string::npos) {
                 Сообщить(сообщения, "ожидается ПОЛЕ=ЗНАЧЕНИЕ: " + ДляСтроки(текст) + "\nНапример: Доспех=7");
@@ -67,8 +59,7 @@ private:
             const std::optional<int> строка = СтрокаПоля(std::string_view(текст).substr(0, равно));
             if (!строка) {
                 std::string список;
-                for (int r = 0; r < ЧислоПараметров; ++r)
-                    (список += ' ') += ИмяПоля(r);
+                for (int r = 0; r < ЧислоПараметров; ++r) (список += ' ') += ИмяПоля(r);
                 Сообщить(сообщения, "Неизвестное поле: " + ДляСтроки(текст.substr(0, равно)) +
                                         "\nДопустимые поля:" + список +
                                         "\nПравка пишется как ПОЛЕ=ЗНАЧЕНИЕ, например Доспех=7");
@@ -83,9 +74,9 @@ private:
     }
 
     // What the window would never let through: typing into a disabled box, or past the name field.
-    static int ПроверитьПравку(const ВидВещи &вид, const Правка &правка, Писатель &сообщения) {
-        for (const auto &[строка, текст] : правка.Значения) {
-            const auto &поле = вид.Поля[static_cast<std::size_t>(строка)];
+    static int ПроверитьПравку(const ВидВещи& вид, const Правка& правка, Писатель& сообщения) {
+        for (const auto& [строка, текст] : правка.Значения) {
+            const auto& поле = вид.Поля[static_cast<std::size_t>(строка)];
             if (!поле.Доступно || поле.ТолькоЧтение) {
                 Сообщить(сообщения, "Поле " + std::string(ИмяПоля(строка)) + " у этой вещи изменить нельзя");
                 return КодОтказ;
@@ -112,10 +103,8 @@ private:
     bool копия_ = false;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Команда> КомандаSet() {
-    return std::make_unique<Set>();
-}
+std::unique_ptr<Команда> КомандаSet() { return std::make_unique<Set>(); }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

@@ -8,26 +8,22 @@ namespace {
 
 class Show final : public Команда {
 public:
-    CLI::App *Описать(CLI::App &приложение) override {
-        auto *команда = приложение.add_subcommand("show", "Одна вещь по ее индексу (с 0)");
+    CLI::App* Описать(CLI::App& приложение) override {
+        auto* команда = приложение.add_subcommand("show", "Одна вещь по ее индексу (с 0)");
         ДобавитьПапку(*команда, папка_);
         команда->add_option("INDEX", индекс_, "Индекс вещи, с 0 (столбец index)")->required()->type_name("");
         команда->add_flag("--json", json_, "Вывести массив JSON");
         return команда;
     }
-    int Выполнить(Среда &среда) override {
+    int Выполнить(Среда& среда) override {
         std::int64_t индекс = 0;
-        if (const int код = РазобратьИндекс(индекс_, индекс, среда.Сообщения))
-            return код;
+        if (const int код = РазобратьИндекс(индекс_, индекс, среда.Сообщения)) return код;
         Редактор редактор;
-        if (const int код = Открыть(редактор, папка_, среда.Сообщения))
-            return код;
+        if (const int код = Открыть(редактор, папка_, среда.Сообщения)) return код;
         std::optional<ВидВещи> вид;
-        if (const int код = Показать(редактор, индекс, вид, среда.Сообщения))
-            return код;
+        if (const int код = Показать(редактор, индекс, вид, среда.Сообщения)) return код;
         ВыводВещей итог(среда.Вывод, json_);
-        if (итог.Добавить(static_cast<int>(индекс), редактор.Записи()[static_cast<std::size_t>(индекс)],
-                          *вид))
+        if (итог.Добавить(static_cast<int>(индекс), редактор.Записи()[static_cast<std::size_t>(индекс)], *вид))
             итог.Закончить();
         return КодПослеВывода(КодГотово, среда);
     }
@@ -38,10 +34,8 @@ private:
     bool json_ = false;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Команда> КомандаShow() {
-    return std::make_unique<Show>();
-}
+std::unique_ptr<Команда> КомандаShow() { return std::make_unique<Show>(); }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

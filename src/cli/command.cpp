@@ -15,54 +15,45 @@ namespace itemed::cli {
 
 int КодВыхода(Исход итог) {
     switch (итог) {
-    case Исход::Готово:
-        return КодГотово;
-    case Исход::Отказ:
-        return КодОтказ;
-    case Исход::НетФайла:
-        return КодИспользование;
-    case Исход::Поврежден:
-        return КодПоврежден;
-    case Исход::ОшибкаФайла:
-        return КодОшибкаФайла;
+    case Исход::Готово: return КодГотово;
+    case Исход::Отказ: return КодОтказ;
+    case Исход::НетФайла: return КодИспользование;
+    case Исход::Поврежден: return КодПоврежден;
+    case Исход::ОшибкаФайла: return КодОшибкаФайла;
     }
     return КодОшибкаФайла;
 }
 
-ТекстыПолей ТекстыПослеПравки(const ВидВещи &вид, const Правка &правка) {
+ТекстыПолей ТекстыПослеПравки(const ВидВещи& вид, const Правка& правка) {
     ТекстыПолей тексты = ТекстыВида(вид);
-    if (правка.Название)
-        тексты.Название = *правка.Название;
-    for (const auto &[строка, текст] : правка.Значения)
+    if (правка.Название) тексты.Название = *правка.Название;
+    for (const auto& [строка, текст] : правка.Значения)
         тексты.Значения.at(static_cast<std::size_t>(строка)) = текст;
     return тексты;
 }
 
-void ДобавитьПапку(CLI::App &команда, std::string &папка) {
-    команда.add_option("DIR", папка, "Папка сохраненной игры или путь к ее items.000")
-        ->required()
-        ->type_name("");
+void ДобавитьПапку(CLI::App& команда, std::string& папка) {
+    команда.add_option("DIR", папка, "Папка сохраненной игры или путь к ее items.000")->required()->type_name("");
 }
 
-std::filesystem::path ПутьИз(const std::string &utf8) {
+std::filesystem::path ПутьИз(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string Строка(const std::filesystem::path &путь) {
+std::string Строка(const std::filesystem::path& путь) {
     const std::u8string текст = путь.u8string();
     return std::string(текст.begin(), текст.end());
 }
 
-std::string ПапкаИгры(const std::string &аргумент) {
+std::string ПапкаИгры(const std::string& аргумент) {
     const std::filesystem::path путь = ПутьИз(аргумент);
     std::error_code код;
-    if (!ЭтоИмяФайлаВещей(Строка(путь.filename())) || std::filesystem::is_directory(путь, код))
-        return аргумент;
+    if (!ЭтоИмяФайлаВещей(Строка(путь.filename())) || std::filesystem::is_directory(путь, код)) return аргумент;
     const auto папка = путь.parent_path();
     return папка.empty() ? std::string(".") : Строка(папка);
 }
 
-std::optional<std::filesystem::path> ФайлИгры(const std::string &папка, Писатель &сообщения) {
+std::optional<std::filesystem::path> ФайлИгры(const std::string& папка, Писатель& сообщения) {
     const std::string игра = ПапкаИгры(папка);
     const std::vector<std::string> имена = ИменаФайлаВещей(игра);
     if (имена.size() > 1) {
@@ -76,22 +67,20 @@ std::optional<std::filesystem::path> ФайлИгры(const std::string &пап�
     return ПутьИз(игра) / имена.front();
 }
 
-int Завершить(const Ответ &ответ, Писатель &сообщения) {
-    if (ответ.Известить)
-        Сообщить(сообщения, *ответ.Известить);
+int Завершить(const Ответ& ответ, Писатель& сообщения) {
+    if (ответ.Известить) Сообщить(сообщения, *ответ.Известить);
     return КодВыхода(ответ.Итог);
 }
 
-int Открыть(Редактор &редактор, const std::string &папка, Писатель &сообщения) {
+int Открыть(Редактор& редактор, const std::string& папка, Писатель& сообщения) {
     const Ответ ответ = редактор.ВыбратьПапку(ПапкаИгры(папка));
-    if (ответ.Итог == Исход::Готово && редактор.ФайлОткрыт())
-        return КодГотово;
+    if (ответ.Итог == Исход::Готово && редактор.ФайлОткрыт()) return КодГотово;
     const int код = Завершить(ответ, сообщения);
     return код == КодГотово ? КодОшибкаФайла : код;
 }
 
-int РазобратьИндекс(const std::string &текст, std::int64_t &индекс, Писатель &сообщения) {
-    const char *конец = текст.data() + текст.size();
+int РазобратьИндекс(const std::string& текст, std::int64_t& индекс, Писатель& сообщения) {
+    const char* конец = текст.data() + текст.size();
     const auto [где, ошибка] = std::from_chars(текст.data(), конец, индекс);
     if (текст.empty() || ошибка != std::errc() || где != конец) {
         Сообщить(сообщения, "Индекс вещи должен быть целым числом от 0: " + ДляСтроки(текст));
@@ -100,7 +89,7 @@ int РазобратьИндекс(const std::string &текст, std::int64_t &
     return КодГотово;
 }
 
-int Показать(Редактор &редактор, std::int64_t индекс, std::optional<ВидВещи> &вид, Писатель &сообщения) {
+int Показать(Редактор& редактор, std::int64_t индекс, std::optional<ВидВещи>& вид, Писатель& сообщения) {
     // An index is the position in the index (the `index` column), not the item's number.
     if (индекс < 0 || индекс >= редактор.ЧислоЗаписей()) {
         std::string текст = "В файле нет вещи с индексом " + std::to_string(индекс);
@@ -118,12 +107,11 @@ int Показать(Редактор &редактор, std::int64_t индек
     return КодГотово;
 }
 
-int КодПослеВывода(int код, Среда &среда) {
-    if (среда.Вывод.Сбросить() || среда.Вывод.ЧитательУшел())
-        return код;
+int КодПослеВывода(int код, Среда& среда) {
+    if (среда.Вывод.Сбросить() || среда.Вывод.ЧитательУшел()) return код;
     // Data that never reached its reader (a full disk, say) must not end as success.
     Сообщить(среда.Сообщения, "Не удалось вывести данные: " + ОшибкаПоКоду(среда.Вывод.КодОшибки()).Причина);
     return код == КодГотово ? КодОшибкаФайла : код;
 }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

@@ -18,47 +18,47 @@ class App;
 namespace itemed::cli {
 
 struct Среда {
-    Писатель &Вывод;     // data
-    Писатель &Сообщения; // messages, in Russian
+    Писатель& Вывод;      // data
+    Писатель& Сообщения;  // messages, in Russian
 };
 
 class Команда {
 public:
     virtual ~Команда() = default;
     // Adds the subcommand, its arguments and their help texts to `приложение`.
-    virtual CLI::App *Описать(CLI::App &приложение) = 0;
-    virtual int Выполнить(Среда &среда) = 0;
+    virtual CLI::App* Описать(CLI::App& приложение) = 0;
+    virtual int Выполнить(Среда& среда) = 0;
 };
 
 // ---- Helpers shared by the commands ------------------------------------------------------------
 
 // Adds DIR, the saved game's folder or its items.000, to a subcommand.
-void ДобавитьПапку(CLI::App &команда, std::string &папка);
+void ДобавитьПапку(CLI::App& команда, std::string& папка);
 // The folder for DIR: DIR itself, or the folder of DIR when DIR names items.000.
-std::string ПапкаИгры(const std::string &аргумент);
+std::string ПапкаИгры(const std::string& аргумент);
 
 // The item file of DIR (in whatever letter case the folder spells it), or nothing after telling why
 // not: no such file, or several spellings of it.
-std::optional<std::filesystem::path> ФайлИгры(const std::string &папка, Писатель &сообщения);
+std::optional<std::filesystem::path> ФайлИгры(const std::string& папка, Писатель& сообщения);
 
 // Paths and the UTF-8 text of arguments and messages, the same on every system (on Windows a plain
 // std::string would be read in another code page).
-std::filesystem::path ПутьИз(const std::string &utf8);
-std::string Строка(const std::filesystem::path &путь);
+std::filesystem::path ПутьИз(const std::string& utf8);
+std::string Строка(const std::filesystem::path& путь);
 
 // Writes the answer's message and returns its exit code.
-int Завершить(const Ответ &ответ, Писатель &сообщения);
+int Завершить(const Ответ& ответ, Писатель& сообщения);
 
 // Opens DIR/items.000 through the model. Returns an exit code, 0 when the editor holds the file.
-int Открыть(Редактор &редактор, const std::string &папка, Писатель &сообщения);
+int Открыть(Редактор& редактор, const std::string& папка, Писатель& сообщения);
 
 // The 0-based index of an item, as typed: a whole decimal number, or a usage error.
-int РазобратьИндекс(const std::string &текст, std::int64_t &индекс, Писатель &сообщения);
+int РазобратьИндекс(const std::string& текст, std::int64_t& индекс, Писатель& сообщения);
 
 // Shows the item at `индекс`; an index outside the file is a usage error.
-int Показать(Редактор &редактор, std::int64_t индекс, std::optional<ВидВещи> &вид, Писатель &сообщения);
+int Показать(Редактор& редактор, std::int64_t индекс, std::optional<ВидВещи>& вид, Писатель& сообщения);
 
 // Ends a command that printed data: a reader that went away ends it quietly with the code so far.
-int КодПослеВывода(int код, Среда &среда);
+int КодПослеВывода(int код, Среда& среда);
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

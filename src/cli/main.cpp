@@ -6,10 +6,9 @@ namespace {
 constexpr int СтандартныйВывод = 1, СтандартныеОшибки = 2;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     // Before anything is opened: a closed stdout or stderr would otherwise be the item file.
-    if (!itemed::ОткрытьСтандартныеПотоки())
-        return itemed::cli::КодОшибкаФайла;
+    if (!itemed::ОткрытьСтандартныеПотоки()) return itemed::cli::КодОшибкаФайла;
     // A reader that went away is then a failed write, and the run ends with the code it had so far.
     itemed::cli::ПодготовитьВывод();
     const std::vector<std::string> аргументы = itemed::cli::АргументыКоманды(argc, argv);

@@ -11,28 +11,26 @@ namespace itemed::cli {
 
 std::string_view ИмяПоля(int строка) {
     std::string_view поле = Параметры[static_cast<std::size_t>(строка)].Поле;
-    if (поле.starts_with("tb"))
-        поле.remove_prefix(2);
+    if (поле.starts_with("tb")) поле.remove_prefix(2);
     return поле;
 }
 
 std::optional<int> СтрокаПоля(std::string_view имя) {
     for (int r = 0; r < ЧислоПараметров; ++r)
-        if (ИмяПоля(r) == имя)
-            return r;
+        if (ИмяПоля(r) == имя) return r;
     return std::nullopt;
 }
 
 namespace {
 
-void Шестнадцатерично(std::string &итог, unsigned код) {
+void Шестнадцатерично(std::string& итог, unsigned код) {
     static constexpr char цифры[] = "0123456789abcdef";
     итог += "\\x";
     итог += цифры[(код >> 4) & 0xF];
     итог += цифры[код & 0xF];
 }
 
-} // namespace
+}  // namespace
 
 // A name may hold any character of the code page: escape what would break a tab-separated line or
 // drive the terminal (an escape sequence could retitle or clear it), and the backslash so that the
@@ -43,20 +41,11 @@ std::string ДляСтроки(std::string_view текст) {
     for (std::size_t i = 0; i < текст.size(); ++i) {
         const auto c = static_cast<unsigned char>(текст[i]);
         switch (c) {
-        case '\\':
-            итог += "\\\\";
-            continue;
-        case '\t':
-            итог += "\\t";
-            continue;
-        case '\n':
-            итог += "\\n";
-            continue;
-        case '\r':
-            итог += "\\r";
-            continue;
-        default:
-            break;
+        case '\\': итог += "\\\\"; continue;
+        case '\t': итог += "\\t"; continue;
+        case '\n': итог += "\\n"; continue;
+        case '\r': итог += "\\r"; continue;
+        default: break;
         }
         if (c < 0x20 || c == 0x7F) {
             Шестнадцатерично(итог, c);
@@ -72,11 +61,9 @@ std::string ДляСтроки(std::string_view текст) {
 }
 
 // The one place that turns a message of the editor into the lines of a terminal.
-void Сообщить(Писатель &сообщения, const Сообщение &сообщение) {
-    Сообщить(сообщения, сообщение.Текст("\n"));
-}
+void Сообщить(Писатель& сообщения, const Сообщение& сообщение) { Сообщить(сообщения, сообщение.Текст("\n")); }
 
-void Сообщить(Писатель &сообщения, std::string_view текст) {
+void Сообщить(Писатель& сообщения, std::string_view текст) {
     сообщения.Записать(текст);
     сообщения.Записать("\n");
     сообщения.Сбросить();
@@ -86,20 +73,18 @@ namespace {
 
 std::string ЗаголовокТаблицы() {
     std::string итог = "index\tnumber\tname";
-    for (int r = 0; r < ЧислоПараметров; ++r)
-        (итог += '\t') += ИмяПоля(r);
+    for (int r = 0; r < ЧислоПараметров; ++r) (итог += '\t') += ИмяПоля(r);
     return итог += '\n';
 }
 
-std::string СтрокаТаблицы(int индекс, const ВидВещи &вид) {
-    std::string итог = std::to_string(индекс) + '\t' + std::to_string(НомерПервойВещи + индекс) + '\t' +
-                       ДляСтроки(вид.Название);
-    for (const auto &поле : вид.Поля)
-        (итог += '\t') += ДляСтроки(поле.Текст);
+std::string СтрокаТаблицы(int индекс, const ВидВещи& вид) {
+    std::string итог =
+        std::to_string(индекс) + '\t' + std::to_string(НомерПервойВещи + индекс) + '\t' + ДляСтроки(вид.Название);
+    for (const auto& поле : вид.Поля) (итог += '\t') += ДляСтроки(поле.Текст);
     return итог += '\n';
 }
 
-nlohmann::ordered_json ВещьВJson(int индекс, const ПозицияВещи &позиция, const ВидВещи &вид) {
+nlohmann::ordered_json ВещьВJson(int индекс, const ПозицияВещи& позиция, const ВидВещи& вид) {
     nlohmann::ordered_json вещь;
     вещь["index"] = индекс;
     вещь["number"] = НомерПервойВещи + индекс;
@@ -109,31 +94,29 @@ nlohmann::ordered_json ВещьВJson(int индекс, const ПозицияВе
     nlohmann::ordered_json значения = nlohmann::ordered_json::object();
     nlohmann::ordered_json толькоЧтение = nlohmann::ordered_json::array();
     for (int r = 0; r < ЧислоПараметров; ++r) {
-        const auto &поле = вид.Поля[static_cast<std::size_t>(r)];
+        const auto& поле = вид.Поля[static_cast<std::size_t>(r)];
         const std::string имя(ИмяПоля(r));
         std::int64_t число = 0;
-        const char *конец = поле.Текст.data() + поле.Текст.size();
+        const char* конец = поле.Текст.data() + поле.Текст.size();
         const auto [где, ошибка] = std::from_chars(поле.Текст.data(), конец, число);
         if (ошибка == std::errc() && где == конец && !поле.Текст.empty())
             значения[имя] = число;
         else
-            значения[имя] = поле.Текст; // never expected; keep what the window would show
-        if (поле.ТолькоЧтение)
-            толькоЧтение.push_back(имя);
+            значения[имя] = поле.Текст;  // never expected; keep what the window would show
+        if (поле.ТолькоЧтение) толькоЧтение.push_back(имя);
     }
     вещь["values"] = std::move(значения);
-    if (!толькоЧтение.empty())
-        вещь["readonly"] = std::move(толькоЧтение);
+    if (!толькоЧтение.empty()) вещь["readonly"] = std::move(толькоЧтение);
     return вещь;
 }
 
-} // namespace
+}  // namespace
 
-ВыводВещей::ВыводВещей(Писатель &вывод, bool json) : вывод_(вывод), json_(json) {
+ВыводВещей::ВыводВещей(Писатель& вывод, bool json) : вывод_(вывод), json_(json) {
     вывод_.Записать(json_ ? "[" : ЗаголовокТаблицы());
 }
 
-bool ВыводВещей::Добавить(int индекс, const ПозицияВещи &позиция, const ВидВещи &вид) {
+bool ВыводВещей::Добавить(int индекс, const ПозицияВещи& позиция, const ВидВещи& вид) {
     if (!json_) {
         вывод_.Записать(СтрокаТаблицы(индекс, вид));
         return !вывод_.Сломан();
@@ -143,8 +126,7 @@ bool ВыводВещей::Добавить(int индекс, const Позици
     std::string сдвинутый = первая_ ? "\n  " : ",\n  ";
     for (char c : текст) {
         сдвинутый += c;
-        if (c == '\n')
-            сдвинутый += "  ";
+        if (c == '\n') сдвинутый += "  ";
     }
     первая_ = false;
     вывод_.Записать(сдвинутый);
@@ -152,9 +134,8 @@ bool ВыводВещей::Добавить(int индекс, const Позици
 }
 
 bool ВыводВещей::Закончить() {
-    if (json_)
-        вывод_.Записать(первая_ ? "]\n" : "\n]\n");
+    if (json_) вывод_.Записать(первая_ ? "]\n" : "\n]\n");
     return вывод_.Сбросить();
 }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

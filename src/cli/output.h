@@ -21,23 +21,23 @@ std::optional<int> СтрокаПоля(std::string_view имя);
 std::string ДляСтроки(std::string_view текст);
 
 // Writes a message of the editor, line by line, each ended with "\n".
-void Сообщить(Писатель &сообщения, const Сообщение &сообщение);
+void Сообщить(Писатель& сообщения, const Сообщение& сообщение);
 // Writes a message of the command line itself.
-void Сообщить(Писатель &сообщения, std::string_view текст);
+void Сообщить(Писатель& сообщения, std::string_view текст);
 
 // Items as they are shown, one after the other: a table with a header row, or a JSON array. Each
 // item goes out at once, so a dump of a large save never sits in memory whole.
 class ВыводВещей {
 public:
-    ВыводВещей(Писатель &вывод, bool json);
+    ВыводВещей(Писатель& вывод, bool json);
     // False once the output can no longer be written: the caller stops.
-    bool Добавить(int индекс, const ПозицияВещи &позиция, const ВидВещи &вид);
+    bool Добавить(int индекс, const ПозицияВещи& позиция, const ВидВещи& вид);
     bool Закончить();
 
 private:
-    Писатель &вывод_;
+    Писатель& вывод_;
     bool json_;
     bool первая_ = true;
 };
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

@@ -13,4 +13,4 @@ std::vector<std::string> АргументыКоманды(int argc, char** argv)
 // POSIX: SIGPIPE is ignored, so a reader that went away is a failed write (EPIPE). Windows: nothing.
 void ПодготовитьВывод();
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

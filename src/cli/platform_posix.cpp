@@ -8,4 +8,4 @@ std::vector<std::string> АргументыКоманды(int argc, char** argv)
 
 void ПодготовитьВывод() { std::signal(SIGPIPE, SIG_IGN); }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

@@ -22,4 +22,4 @@ std::vector<std::string> АргументыКоманды(int argc, char** argv)
 // The writers go to the handles themselves (see writer_win.cpp); a closed pipe is a failed write.
 void ПодготовитьВывод() {}
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

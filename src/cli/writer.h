@@ -45,19 +45,19 @@ private:
     int ЗаписатьВсё(std::string_view текст) override;
     int fd_;
 #ifdef _WIN32
-    std::string неполный_; // the start of a character whose other bytes come with the next write
+    std::string неполный_;  // the start of a character whose other bytes come with the next write
 #endif
 };
 
 // A C++ stream, for running commands in-process in tests.
 class ПисательПотока final : public Писатель {
 public:
-    explicit ПисательПотока(std::ostream &поток) : поток_(поток) {}
+    explicit ПисательПотока(std::ostream& поток) : поток_(поток) {}
     ~ПисательПотока() override { Сбросить(); }
 
 private:
     int ЗаписатьВсё(std::string_view текст) override;
-    std::ostream &поток_;
+    std::ostream& поток_;
 };
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

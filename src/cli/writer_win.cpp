@@ -15,10 +15,8 @@ namespace {
 
 int КодЗаписи(DWORD код) {
     // A reader that went away, as EPIPE on POSIX: the run ends quietly.
-    if (код == ERROR_BROKEN_PIPE || код == ERROR_NO_DATA)
-        return EPIPE;
-    if (код == ERROR_DISK_FULL || код == ERROR_HANDLE_DISK_FULL)
-        return ENOSPC;
+    if (код == ERROR_BROKEN_PIPE || код == ERROR_NO_DATA) return EPIPE;
+    if (код == ERROR_DISK_FULL || код == ERROR_HANDLE_DISK_FULL) return ENOSPC;
     return EIO;
 }
 
@@ -31,27 +29,23 @@ std::size_t ЦелыхБайтов(std::string_view текст) {
     if (назад < целых) {
         const auto ведущий = static_cast<unsigned char>(текст[целых - 1 - назад]);
         const std::size_t длина = ведущий >= 0xF0 ? 4 : ведущий >= 0xE0 ? 3 : ведущий >= 0xC0 ? 2 : 1;
-        if (длина > назад + 1)
-            целых -= назад + 1;
+        if (длина > назад + 1) целых -= назад + 1;
     }
     return целых;
 }
 
-} // namespace
+}  // namespace
 
 int ПисательДескриптора::ЗаписатьВсё(std::string_view текст) {
     const auto описатель = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
-    if (описатель == INVALID_HANDLE_VALUE || описатель == nullptr)
-        return EBADF;
+    if (описатель == INVALID_HANDLE_VALUE || описатель == nullptr) return EBADF;
     DWORD режим = 0;
     if (!GetConsoleMode(описатель, &режим)) {
         while (!текст.empty()) {
             DWORD n = 0;
             const auto сколько = static_cast<DWORD>(std::min<std::size_t>(текст.size(), 1u << 20));
-            if (!WriteFile(описатель, текст.data(), сколько, &n, nullptr))
-                return КодЗаписи(GetLastError());
-            if (n == 0)
-                return EIO;
+            if (!WriteFile(описатель, текст.data(), сколько, &n, nullptr)) return КодЗаписи(GetLastError());
+            if (n == 0) return EIO;
             текст.remove_prefix(n);
         }
         return 0;
@@ -64,13 +58,11 @@ int ПисательДескриптора::ЗаписатьВсё(std::string_v
     while (!остаток.empty()) {
         DWORD n = 0;
         const auto сколько = static_cast<DWORD>(std::min<std::size_t>(остаток.size(), 8192));
-        if (!WriteConsoleW(описатель, остаток.data(), сколько, &n, nullptr))
-            return КодЗаписи(GetLastError());
-        if (n == 0)
-            return EIO;
+        if (!WriteConsoleW(описатель, остаток.data(), сколько, &n, nullptr)) return КодЗаписи(GetLastError());
+        if (n == 0) return EIO;
         остаток.remove_prefix(n);
     }
     return 0;
 }
 
-} // namespace itemed::cli
+}  // namespace itemed::cli

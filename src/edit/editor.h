@@ -40,22 +40,22 @@ struct Сообщение {
 
 // How an action ended, for front ends that map it to an exit code.
 enum class Исход {
-    Готово,         // done (a search that found nothing or a blank pattern included)
-    Отказ,          // input refused or nothing to do (no file, no item shown, invalid value)
-    НетФайла,       // the folder has no items.000
-    Поврежден,      // no "__G521" in the file
-    ОшибкаФайла,    // the file cannot be opened, read or written, or changed on disk meanwhile
+    Готово,       // done (a search that found nothing or a blank pattern included)
+    Отказ,        // input refused or nothing to do (no file, no item shown, invalid value)
+    НетФайла,     // the folder has no items.000
+    Поврежден,    // no "__G521" in the file
+    ОшибкаФайла,  // the file cannot be opened, read or written, or changed on disk meanwhile
 };
 
 struct ПолеНаЭкране {
-    std::string Текст;            // decimal digits
-    bool Доступно = true;         // enabled
-    bool ТолькоЧтение = false;    // a stored value the editor cannot edit: shown, never written
+    std::string Текст;          // decimal digits
+    bool Доступно = true;       // enabled
+    bool ТолькоЧтение = false;  // a stored value the editor cannot edit: shown, never written
 };
 
 struct ВидВещи {
-    std::string Название;             // UTF-8, trimmed of spaces
-    int МаксДлинаНазвания = 0;        // stored name length L; 0 means no limit
+    std::string Название;                            // UTF-8, trimmed of spaces
+    int МаксДлинаНазвания = 0;                       // stored name length L; 0 means no limit
     std::array<ПолеНаЭкране, ЧислоПараметров> Поля;  // in the row order of `Параметры`
 };
 
@@ -73,8 +73,8 @@ struct Ответ {
 
 // What the window holds in its boxes when "Записать параметры" is pressed.
 struct ТекстыПолей {
-    std::string Название;                                // text of tbНазвание, UTF-8, untrimmed
-    std::array<std::string, ЧислоПараметров> Значения;   // texts of the 24 boxes, row order
+    std::string Название;                               // text of tbНазвание, UTF-8, untrimmed
+    std::array<std::string, ЧислоПараметров> Значения;  // texts of the 24 boxes, row order
 };
 
 // The texts the window holds right after `вид` was shown, before the user edits anything.
@@ -96,8 +96,7 @@ struct ПравкаВещи;
 struct УчастокЗаписи;
 
 // Opens an item file; tests replace it to inject faults.
-using ОткрытиеФайла =
-    std::function<std::unique_ptr<ИсточникБайтов>(const std::string& путь, ОшибкаВВ& ошибка)>;
+using ОткрытиеФайла = std::function<std::unique_ptr<ИсточникБайтов>(const std::string& путь, ОшибкаВВ& ошибка)>;
 
 class Редактор {
 public:

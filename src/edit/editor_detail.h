@@ -12,7 +12,9 @@ namespace itemed::детали {
 inline Сообщение Информация(std::string текст) { return {{std::move(текст)}, Значок::Информация}; }
 inline Сообщение Предупреждение(std::string текст) { return {{std::move(текст)}, Значок::Предупреждение}; }
 inline Сообщение Ошибка(std::string текст) { return {{std::move(текст)}, Значок::Ошибка}; }
-inline Сообщение Предупреждение(std::vector<std::string> строки) { return {std::move(строки), Значок::Предупреждение}; }
+inline Сообщение Предупреждение(std::vector<std::string> строки) {
+    return {std::move(строки), Значок::Предупреждение};
+}
 inline Сообщение Ошибка(std::vector<std::string> строки) { return {std::move(строки), Значок::Ошибка}; }
 
 // An answer that is only a message and how the action ended.

@@ -40,7 +40,7 @@ struct Шаг {
 }  // namespace
 
 ИтогПоискаСохранений НайтиСохранения(const std::vector<МестоПоиска>& места, int глубина,
-                                      std::chrono::steady_clock::duration время) {
+                                     std::chrono::steady_clock::duration время) {
     const auto срок = std::chrono::steady_clock::now() + время;
     ИтогПоискаСохранений итог;
     std::set<fs::path> пройденные;  // folders without links: each is looked into once

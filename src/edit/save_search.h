@@ -11,14 +11,14 @@
 namespace itemed {
 
 struct МестоПоиска {
-    std::string Надпись;             // what the results are listed under
-    std::filesystem::path Корень;    // where the walk starts
+    std::string Надпись;           // what the results are listed under
+    std::filesystem::path Корень;  // where the walk starts
 };
 
 struct ПапкаСохранения {
-    std::string Надпись;                 // of the place it was found in
-    std::filesystem::path Папка;         // as reached from the place's root
-    std::vector<std::string> Имена;      // the item file's names in it (several: which one is unclear)
+    std::string Надпись;             // of the place it was found in
+    std::filesystem::path Папка;     // as reached from the place's root
+    std::vector<std::string> Имена;  // the item file's names in it (several: which one is unclear)
 };
 
 struct ИтогПоискаСохранений {
@@ -33,9 +33,8 @@ inline constexpr std::chrono::milliseconds ВремяПоискаСохране�
 // Walks each place's folders down to `глубина` levels below its root, for at most `время` in all.
 // Symbolic links are not followed, but for those that Wine makes from drive_c/users/<name>/ to the
 // home folder's Documents, Desktop and the like. A folder reached twice is listed once.
-ИтогПоискаСохранений НайтиСохранения(const std::vector<МестоПоиска>& места,
-                                      int глубина = ГлубинаПоискаСохранений,
-                                      std::chrono::steady_clock::duration время = ВремяПоискаСохранений);
+ИтогПоискаСохранений НайтиСохранения(const std::vector<МестоПоиска>& места, int глубина = ГлубинаПоискаСохранений,
+                                     std::chrono::steady_clock::duration время = ВремяПоискаСохранений);
 
 // The number of items in an item file, counted through a read-only open, or why it cannot be told.
 struct ЧислоВещейФайла {

@@ -54,14 +54,12 @@ std::optional<std::string> ПрочестьМалыйФайл(const fs::path& п
 }
 
 bool ТолькоЦифры(std::string_view текст) {
-    return !текст.empty() &&
-           std::all_of(текст.begin(), текст.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !текст.empty() && std::all_of(текст.begin(), текст.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool РавноБезРегистра(std::string_view а, std::string_view б) {
-    return а.size() == б.size() && std::equal(а.begin(), а.end(), б.begin(), [](char x, char y) {
-               return (x | 0x20) == (y | 0x20);
-           });
+    return а.size() == б.size() &&
+           std::equal(а.begin(), а.end(), б.begin(), [](char x, char y) { return (x | 0x20) == (y | 0x20); });
 }
 
 std::vector<fs::path> ПапкиДанных(const Окружение& о) {
@@ -114,11 +112,9 @@ void НайтиSteam(const Окружение& о, Сборщик& сборщи�
     for (const fs::path& библ : библиотеки) {
         const fs::path данные = библ / "steamapps/compatdata";
         for (const std::string& имя : Подпапки(данные))
-            if (ТолькоЦифры(имя) && имя.size() < 20)
-                по_номерам.emplace(std::stoull(имя), данные / имя / "pfx");
+            if (ТолькоЦифры(имя) && имя.size() < 20) по_номерам.emplace(std::stoull(имя), данные / имя / "pfx");
     }
-    for (const auto& [номер, pfx] : по_номерам)
-        сборщик.Добавить(pfx, "C: (Steam " + std::to_string(номер) + ")");
+    for (const auto& [номер, pfx] : по_номерам) сборщик.Добавить(pfx, "C: (Steam " + std::to_string(номер) + ")");
 }
 
 }  // namespace
@@ -153,8 +149,7 @@ std::vector<ПрефиксWine> НайтиПрефиксы(const Окружен�
     for (const fs::path& данные : ПапкиДанных(о)) бутылки.push_back(данные / "bottles/bottles");
     бутылки.push_back(о.Дом / ".var/app/com.usebottles.bottles/data/bottles/bottles");
     for (const fs::path& папка : бутылки)
-        for (const std::string& имя : Подпапки(папка))
-            сборщик.Добавить(папка / имя, "C: (Bottles: " + имя + ")");
+        for (const std::string& имя : Подпапки(папка)) сборщик.Добавить(папка / имя, "C: (Bottles: " + имя + ")");
     return итог;
 }
 

@@ -12,17 +12,17 @@ namespace itemed {
 
 // What the search depends on from outside, so that tests can hand it a home folder of their own.
 struct Окружение {
-    std::filesystem::path Дом;          // $HOME
-    std::filesystem::path ДанныеXdg;    // $XDG_DATA_HOME; empty when unset (then ~/.local/share)
-    std::filesystem::path WinePrefix;   // $WINEPREFIX; empty when unset
+    std::filesystem::path Дом;         // $HOME
+    std::filesystem::path ДанныеXdg;   // $XDG_DATA_HOME; empty when unset (then ~/.local/share)
+    std::filesystem::path WinePrefix;  // $WINEPREFIX; empty when unset
 };
 
 // The process's own environment.
 Окружение ОкружениеПроцесса();
 
 struct ПрефиксWine {
-    std::string Надпись;                // as a player knows it: "C: (Steam 12345)"
-    std::filesystem::path Папка;        // the prefix, without symbolic links
+    std::string Надпись;          // as a player knows it: "C: (Steam 12345)"
+    std::filesystem::path Папка;  // the prefix, without symbolic links
     std::filesystem::path ДискC() const { return Папка / "drive_c"; }
 };
 

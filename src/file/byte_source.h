@@ -41,7 +41,7 @@ std::string ПричинаСловами(const ОшибкаВВ& ошибка);
 // What identifies a file on disk, to notice that the game replaced or rewrote it meanwhile.
 struct Отпечаток {
     std::uint64_t Устройство = 0;
-    std::uint64_t Индекс = 0;           // the inode on POSIX, the file index on Windows
+    std::uint64_t Индекс = 0;  // the inode on POSIX, the file index on Windows
     std::int64_t Размер = 0;
     std::int64_t ВремяИзмененияНс = 0;  // modification time in nanoseconds
     bool operator==(const Отпечаток&) const = default;

@@ -46,11 +46,9 @@ std::string_view Свернуть(std::string_view текст, std::array<char, 
     return std::string_view(куда, текст.size());
 }
 
-} // namespace
+}  // namespace
 
-std::uint8_t СтрочнаяCp1251(std::uint8_t байт) {
-    return ТаблицаСтрочных[байт];
-}
+std::uint8_t СтрочнаяCp1251(std::uint8_t байт) { return ТаблицаСтрочных[байт]; }
 
 bool СодержитБезРегистра(std::string_view текст, std::string_view образец) {
     if (образец.size() > текст.size()) {
@@ -65,4 +63,4 @@ bool СодержитБезРегистра(std::string_view текст, std::st
     return свёрнутыйТекст.find(свёрнутыйОбразец) != std::string_view::npos;
 }
 
-} // namespace itemed
+}  // namespace itemed

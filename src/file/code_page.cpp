@@ -14,14 +14,14 @@ namespace {
 // Characters of the bytes 0x80-0xBF; 0xC0-0xFF are А-я at U+0410-U+044F in order.
 // 0x98 has no character in the code page; U+0098 keeps the byte through a round trip.
 constexpr std::array<char32_t, 64> ВерхняяТаблица{
-    U'\u0402', U'\u0403', U'\u201A', U'\u0453', U'\u201E', U'\u2026', U'\u2020', U'\u2021', // 80
-    U'\u20AC', U'\u2030', U'\u0409', U'\u2039', U'\u040A', U'\u040C', U'\u040B', U'\u040F', // 88
-    U'\u0452', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2013', U'\u2014', // 90
-    U'\u0098', U'\u2122', U'\u0459', U'\u203A', U'\u045A', U'\u045C', U'\u045B', U'\u045F', // 98
-    U'\u00A0', U'\u040E', U'\u045E', U'\u0408', U'\u00A4', U'\u0490', U'\u00A6', U'\u00A7', // A0
-    U'\u0401', U'\u00A9', U'\u0404', U'\u00AB', U'\u00AC', U'\u00AD', U'\u00AE', U'\u0407', // A8
-    U'\u00B0', U'\u00B1', U'\u0406', U'\u0456', U'\u0491', U'\u00B5', U'\u00B6', U'\u00B7', // B0
-    U'\u0451', U'\u2116', U'\u0454', U'\u00BB', U'\u0458', U'\u0405', U'\u0455', U'\u0457', // B8
+    U'\u0402', U'\u0403', U'\u201A', U'\u0453', U'\u201E', U'\u2026', U'\u2020', U'\u2021',  // 80
+    U'\u20AC', U'\u2030', U'\u0409', U'\u2039', U'\u040A', U'\u040C', U'\u040B', U'\u040F',  // 88
+    U'\u0452', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2013', U'\u2014',  // 90
+    U'\u0098', U'\u2122', U'\u0459', U'\u203A', U'\u045A', U'\u045C', U'\u045B', U'\u045F',  // 98
+    U'\u00A0', U'\u040E', U'\u045E', U'\u0408', U'\u00A4', U'\u0490', U'\u00A6', U'\u00A7',  // A0
+    U'\u0401', U'\u00A9', U'\u0404', U'\u00AB', U'\u00AC', U'\u00AD', U'\u00AE', U'\u0407',  // A8
+    U'\u00B0', U'\u00B1', U'\u0406', U'\u0456', U'\u0491', U'\u00B5', U'\u00B6', U'\u00B7',  // B0
+    U'\u0451', U'\u2116', U'\u0454', U'\u00BB', U'\u0458', U'\u0405', U'\u0455', U'\u0457',  // B8
 };
 
 char32_t СимволБайта(std::uint8_t байт) {
@@ -107,7 +107,7 @@ std::optional<char32_t> ПрочестьUtf8(std::string_view текст, std::s
     return c;
 }
 
-} // namespace
+}  // namespace
 
 std::string ИзCp1251(std::string_view байты) {
     std::string итог;
@@ -137,5 +137,4 @@ std::optional<std::string> ВCp1251(std::string_view utf8, std::string* перв
     return итог;
 }
 
-
-} // namespace itemed
+}  // namespace itemed

@@ -72,8 +72,8 @@ constexpr DWORD ВсеСовместно = FILE_SHARE_READ | FILE_SHARE_WRITE | 
 ОшибкаВВ ОтпечатокПоПути(const std::string& путь, Отпечаток& итог) {
     const std::wstring широкий = ПутьДляWin32(путь);
     // No access rights are asked: reading the attributes is allowed even to a file held without sharing.
-    HANDLE описатель = CreateFileW(широкий.c_str(), 0, ВсеСовместно, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE описатель =
+        CreateFileW(широкий.c_str(), 0, ВсеСовместно, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (описатель == INVALID_HANDLE_VALUE) return ПоследняяОшибка();
     // A file deleted while another program holds it keeps its name until the last handle closes;
     // for the editor it is gone.
@@ -103,8 +103,8 @@ std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std
     const std::wstring широкий = ПутьДляWin32(путь);
     // OPEN_EXISTING: never created or truncated. Every kind of sharing, so that the game (or another
     // reader) is not locked out while the editor holds the file.
-    HANDLE описатель = CreateFileW(широкий.c_str(), дляЗаписи ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, ВсеСовместно, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE описатель = CreateFileW(широкий.c_str(), дляЗаписи ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                                   ВсеСовместно, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (описатель == INVALID_HANDLE_VALUE) {
         ошибка = ОшибкаОткрытия(широкий, GetLastError());
         return nullptr;
@@ -112,7 +112,7 @@ std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std
     const DWORD вид = GetFileType(описатель);
     if (вид != FILE_TYPE_DISK) {
         ошибка = {EINVAL, вид == FILE_TYPE_PIPE ? "не обычный файл, а именованный канал (FIFO)"
-                                                 : "не обычный файл, а устройство (device)"};
+                                                : "не обычный файл, а устройство (device)"};
         CloseHandle(описатель);
         return nullptr;
     }

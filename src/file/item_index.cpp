@@ -30,9 +30,9 @@ std::size_t НайтиПодчеркиванияG(const std::uint8_t* с, std::s
         const __m128i а = _mm_loadu_si128(reinterpret_cast<const __m128i*>(с + i));
         const __m128i б = _mm_loadu_si128(reinterpret_cast<const __m128i*>(с + i + 1));
         const __m128i в = _mm_loadu_si128(reinterpret_cast<const __m128i*>(с + i + 2));
-        const auto маска = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(а, подчеркивание), _mm_cmpeq_epi8(б, подчеркивание)),
-            _mm_cmpeq_epi8(в, буваG))));
+        const auto маска = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(а, подчеркивание), _mm_cmpeq_epi8(б, подчеркивание)),
+                          _mm_cmpeq_epi8(в, буваG))));
         if (маска != 0) return i + static_cast<std::size_t>(__builtin_ctz(маска));
     }
 #endif
@@ -52,7 +52,8 @@ std::size_t НайтиПодчеркиванияG(const std::uint8_t* с, std::s
 // once (52210 is no item number): each number it begins is looked at.
 class Проход {
 public:
-    Проход(std::int64_t размер, std::int64_t предел) : размер_(размер), предел_(предел), ждетТретьей_(ЧислоНомеров) {}
+    Проход(std::int64_t размер, std::int64_t предел)
+        : размер_(размер), предел_(предел), ждетТретьей_(ЧислоНомеров) {}
 
     // The occurrence of "__G" at the 0-based `начало`, with `после` the bytes after "__G" that lie
     // within the data (at most 5 of them are looked at).
@@ -109,7 +110,7 @@ private:
 
     std::int64_t размер_;
     std::int64_t предел_;
-    int номер_ = НомерПервойВещи;   // the item whose first (стадия_ 0) or second (1) marker comes next
+    int номер_ = НомерПервойВещи;  // the item whose first (стадия_ 0) or second (1) marker comes next
     int стадия_ = 0;
     std::int32_t первая_ = 0;        // position after that item's first marker
     std::vector<bool> ждетТретьей_;  // by number - 521: the second marker is found, the third not yet
@@ -134,7 +135,7 @@ private:
     // Room for a marker's tail kept from the previous read and for new bytes after it.
     std::vector<std::uint8_t> буфер(std::max(размерБуфера, 2 * ДлиннейшаяМетка));
     Проход проход(размер, предел);
-    std::int64_t начало = 0;      // 0-based offset of буфер[0]
+    std::int64_t начало = 0;  // 0-based offset of буфер[0]
     std::size_t заполнено = 0;
     bool конецДанных = предел == 0;
     while (!конецДанных && !проход.Решено()) {
@@ -153,8 +154,8 @@ private:
         конецДанных = прочитано == 0 || дальше >= предел;
         // The bytes after these will be wanted next: the source may fetch them while these are scanned.
         if (!конецДанных) {
-            источник.ЧитатьНаперед(дальше,
-                                   std::min<std::int64_t>(static_cast<std::int64_t>(буфер.size()), предел - дальше));
+            источник.ЧитатьНаперед(
+                дальше, std::min<std::int64_t>(static_cast<std::int64_t>(буфер.size()), предел - дальше));
         }
 
         // At the end of the data every start is judged with what there is; before it, a start is

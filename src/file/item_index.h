@@ -20,9 +20,9 @@ inline constexpr int НомерПервойВещи = 521;
 inline constexpr int НомерПоследнейВещи = 32767;  // item numbers are 16-bit
 
 struct ИтогИндекса {
-    bool Поврежден = false;             // no "__G521" in the file at all
-    std::vector<ПозицияВещи> Записи;    // entries 0..ЧислоЗаписей-1, item 521 + k at index k
-    ОшибкаВВ Ошибка;                    // a read failed: nothing of the index may be used
+    bool Поврежден = false;           // no "__G521" in the file at all
+    std::vector<ПозицияВещи> Записи;  // entries 0..ЧислоЗаписей-1, item 521 + k at index k
+    ОшибкаВВ Ошибка;                  // a read failed: nothing of the index may be used
 };
 
 // Marker text of item number `номер`: "__G" and the decimal number.

@@ -14,9 +14,7 @@ namespace itemed {
 
 namespace {
 
-bool ЭтоЦифра(char c) {
-    return c >= '0' && c <= '9';
-}
+bool ЭтоЦифра(char c) { return c >= '0' && c <= '9'; }
 
 // Value of a digit in base 16 (or 8), or -1 when the character is no digit of that base.
 int ЗначениеЦифры(char c, int основание) {
@@ -31,9 +29,7 @@ int ЗначениеЦифры(char c, int основание) {
     return значение < основание ? значение : -1;
 }
 
-char ВЗаглавную(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char ВЗаглавную(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Reads `текст` with blanks, tabs and line feeds skipped wherever they stand.
 class Чтец {
@@ -74,12 +70,12 @@ double ПрочестьПоОснованию(Чтец& чтец, int основ
 // a comma).
 struct ДесятичнаяЗапись {
     bool Минус = false;
-    std::string Цифры;          // integer digits, then fraction digits, without the point
-    std::int64_t ЦелыхЦифр = 0; // how many of Цифры stand before the point
-    std::int64_t Порядок = 0;   // the exponent as typed, saturated
+    std::string Цифры;           // integer digits, then fraction digits, without the point
+    std::int64_t ЦелыхЦифр = 0;  // how many of Цифры stand before the point
+    std::int64_t Порядок = 0;    // the exponent as typed, saturated
 };
 
-constexpr std::int64_t ПределПорядка = 1'000'000; // far beyond any double, far from overflow
+constexpr std::int64_t ПределПорядка = 1'000'000;  // far beyond any double, far from overflow
 
 // Appends one exponent digit, saturating so that a thousand-digit exponent is still well defined.
 void ДобавитьЦифруПорядка(std::int64_t& порядок, char цифра) {
@@ -97,8 +93,7 @@ double ВЧисло(const ДесятичнаяЗапись& запись) {
     // Decimal position of the first significant digit: the value lies in [10^(m-1), 10^m).
     const std::int64_t m = запись.ЦелыхЦифр - static_cast<std::int64_t>(первая) + запись.Порядок;
     if (m > 400) {
-        return запись.Минус ? -std::numeric_limits<double>::infinity()
-                            : std::numeric_limits<double>::infinity();
+        return запись.Минус ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     }
     if (m < -400) {
         return запись.Минус ? -0.0 : 0.0;
@@ -117,7 +112,7 @@ double ВЧисло(const ДесятичнаяЗапись& запись) {
     return запись.Минус ? -значение : значение;
 }
 
-} // namespace
+}  // namespace
 
 double ТекстВЧисло(std::string_view текст) {
     Чтец чтец(текст);
@@ -150,7 +145,7 @@ double ТекстВЧисло(std::string_view текст) {
         }
     }
     if (запись.Цифры.empty()) {
-        return 0; // "-", ".", "e5": no number at all
+        return 0;  // "-", ".", "e5": no number at all
     }
 
     const char e = ВЗаглавную(чтец.Текущий());
@@ -168,7 +163,7 @@ double ТекстВЧисло(std::string_view текст) {
             if (минусПорядка) {
                 запись.Порядок = -запись.Порядок;
             }
-        } // else "1e", "1e+": the mantissa alone
+        }  // else "1e", "1e+": the mantissa alone
     }
     return ВЧисло(запись);
 }
@@ -329,15 +324,13 @@ private:
     bool знак_ = false;
     bool минус_ = false;
     bool валюта_ = false;
-    std::string канон_; // the number in plain ASCII, as ТекстВЧисло reads it: digits, '.', 'E'...
-    int скобка_ = 0; // 0 none, 1 opened, 2 closed
+    std::string канон_;  // the number in plain ASCII, as ТекстВЧисло reads it: digits, '.', 'E'...
+    int скобка_ = 0;     // 0 none, 1 opened, 2 closed
 };
 
-} // namespace
+}  // namespace
 
-bool ЭтоЧисло(std::string_view текст, const ЧисловойФормат& формат) {
-    return Разбор(текст, формат).Число();
-}
+bool ЭтоЧисло(std::string_view текст, const ЧисловойФормат& формат) { return Разбор(текст, формат).Число(); }
 
 std::optional<double> ЧислоПоФормату(std::string_view текст, const ЧисловойФормат& формат) {
     Разбор разбор(текст, формат);
@@ -354,7 +347,7 @@ std::optional<std::int32_t> ОкруглитьДо32(double значение) {
     }
     // Round half to even by hand: the floating rounding mode is not ours to rely on.
     const double пол = std::floor(значение);
-    const double остаток = значение - пол; // exact for values this small
+    const double остаток = значение - пол;  // exact for values this small
     double итог = пол;
     if (остаток > 0.5 || (остаток == 0.5 && std::fmod(пол, 2.0) != 0.0)) {
         итог = пол + 1;
@@ -377,8 +370,8 @@ std::string_view Обрезать(std::string_view текст) {
 std::string ЧислоВТекст(std::int64_t значение) {
     std::array<char, 24> буфер{};
     auto [конец, ошибка] = std::to_chars(буфер.data(), буфер.data() + буфер.size(), значение);
-    (void)ошибка; // 24 characters hold any 64-bit value
+    (void)ошибка;  // 24 characters hold any 64-bit value
     return std::string(буфер.data(), конец);
 }
 
-} // namespace itemed
+}  // namespace itemed

@@ -75,7 +75,7 @@ std::size_t Найти(const std::uint8_t* стог, std::size_t длина, std
     if (хочу == 0) return {};
     std::size_t прочитано = 0;
     if (auto ошибка = источник_.Прочесть(начало_ + static_cast<std::int64_t>(заполнено_),
-                                          std::span(буфер_.data() + заполнено_, хочу), прочитано)) {
+                                         std::span(буфер_.data() + заполнено_, хочу), прочитано)) {
         заполнено_ = 0;
         return ошибка;
     }
@@ -151,8 +151,8 @@ std::size_t Найти(const std::uint8_t* стог, std::size_t длина, std
     if (длина > буфер_.size()) {
         Строка.resize(длина);
         std::size_t прочитано = 0;
-        auto ошибка = источник_.Прочесть(от, std::span(reinterpret_cast<std::uint8_t*>(Строка.data()), длина),
-                                         прочитано);
+        auto ошибка =
+            источник_.Прочесть(от, std::span(reinterpret_cast<std::uint8_t*>(Строка.data()), длина), прочитано);
         if (!ошибка && прочитано < длина) ошибка = ОшибкаПоКоду(КодЗаКонцомФайла);
         if (ошибка) Строка.clear();
         return ошибка;

@@ -45,9 +45,9 @@ private:
 
     ИсточникБайтов& источник_;
     std::vector<std::uint8_t> буфер_;
-    std::int64_t начало_ = 0;     // 0-based file offset of буфер_[0]
-    std::size_t заполнено_ = 0;   // valid bytes in буфер_
-    std::int64_t размер_ = -1;    // file size, read once per Просмотр
+    std::int64_t начало_ = 0;    // 0-based file offset of буфер_[0]
+    std::size_t заполнено_ = 0;  // valid bytes in буфер_
+    std::int64_t размер_ = -1;   // file size, read once per Просмотр
 };
 
 }  // namespace itemed

@@ -8,7 +8,7 @@ namespace itemed {
 // runtime's descriptors 0, 1 and 2 are never handed to a file the program opens. Nothing to do.
 bool ОткрытьСтандартныеПотоки() { return true; }
 
-} // namespace itemed
+}  // namespace itemed
 
 #else
 
@@ -20,22 +20,19 @@ namespace itemed {
 
 bool ОткрытьСтандартныеПотоки() {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lower descriptors are open by now, so open() gives exactly `fd`.
         const int новый = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (новый < 0)
-            return false;
+        if (новый < 0) return false;
         if (новый != fd) {
             const bool ок = dup2(новый, fd) == fd;
             close(новый);
-            if (!ок)
-                return false;
+            if (!ок) return false;
         }
     }
     return true;
 }
 
-} // namespace itemed
+}  // namespace itemed
 
 #endif

@@ -6,8 +6,8 @@
 namespace itemed {
 
 // Opens /dev/null onto each of descriptors 0, 1 and 2 that is closed. On Windows it does nothing
-// (the item file is a handle there, never one of those descriptors) and returns true. Returns false when that cannot
-// be done; the caller must then stop before opening any file.
+// (the item file is a handle there, never one of those descriptors) and returns true. Returns false when that
+// cannot be done; the caller must then stop before opening any file.
 bool ОткрытьСтандартныеПотоки();
 
-} // namespace itemed
+}  // namespace itemed

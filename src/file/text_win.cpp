@@ -40,13 +40,13 @@ std::wstring ПутьДляWin32(std::string_view utf8) {
 
 std::string ТекстОшибкиWin32(unsigned long код) {
     wchar_t* буфер = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, код, 0, reinterpret_cast<wchar_t*>(&буфер), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, код, 0, reinterpret_cast<wchar_t*>(&буфер), 0, nullptr);
     std::wstring текст = n && буфер ? std::wstring(буфер, n) : std::wstring();
     if (буфер) LocalFree(буфер);
-    while (!текст.empty() && (текст.back() == L'\n' || текст.back() == L'\r' || текст.back() == L' ' ||
-                              текст.back() == L'.'))
+    while (!текст.empty() &&
+           (текст.back() == L'\n' || текст.back() == L'\r' || текст.back() == L' ' || текст.back() == L'.'))
         текст.pop_back();
     if (текст.empty()) return "ошибка Windows " + std::to_string(код);
     return ВUtf8(текст);

@@ -64,11 +64,9 @@ QList<Диск> СписокДисковИПрефиксов() {
     const auto естьКорень = [&](const QString& к) {
         return std::any_of(диски.begin(), диски.end(), [&](const Диск& д) { return д.Корень == к; });
     };
-    if (!дом.isEmpty() && !естьКорень(дом))
-        диски.append({QStringLiteral("~"), дом});
+    if (!дом.isEmpty() && !естьКорень(дом)) диски.append({QStringLiteral("~"), дом});
     for (const ПрефиксWine& префикс : НайтиПрефиксы(окружение))
-        диски.append({QString::fromStdString(префикс.Надпись),
-                      QString::fromStdString(префикс.ДискC().string())});
+        диски.append({QString::fromStdString(префикс.Надпись), QString::fromStdString(префикс.ДискC().string())});
 #endif
     return диски;
 }

@@ -15,9 +15,7 @@
 
 namespace itemed {
 
-QString ЗаголовокПрограммы() {
-    return QStringLiteral("Редактор вещей сохраненной игры");
-}
+QString ЗаголовокПрограммы() { return QStringLiteral("Редактор вещей сохраненной игры"); }
 
 ЧисловойФормат СистемныйФормат() {
     const QLocale язык = QLocale::system();
@@ -29,8 +27,7 @@ QString ЗаголовокПрограммы() {
 }
 
 Form1::Form1(std::unique_ptr<Редактор> модель, Извещатель* извещатель, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::Form1>()), модель_(std::move(модель)),
-      извещатель_(извещатель) {
+    : QWidget(parent), ui(std::make_unique<Ui::Form1>()), модель_(std::move(модель)), извещатель_(извещатель) {
     ui->setupUi(this);
     if (!модель_) модель_ = std::make_unique<Редактор>(СистемныйФормат());
     заголовок_ = ЗаголовокПрограммы();
@@ -95,13 +92,9 @@ bool Form1::event(QEvent* событие) {
     return QWidget::event(событие);
 }
 
-QLineEdit* Form1::Поле(const QString& имя) const {
-    return findChild<QLineEdit*>(имя);
-}
+QLineEdit* Form1::Поле(const QString& имя) const { return findChild<QLineEdit*>(имя); }
 
-void Form1::Известить(const QString& текст, Значок значок) {
-    извещатель_->Показать(текст, значок);
-}
+void Form1::Известить(const QString& текст, Значок значок) { извещатель_->Показать(текст, значок); }
 
 // --- the saved game's folder -------------------------------------------------------------------
 
@@ -123,8 +116,8 @@ void Form1::ПоказатьДискПапки() {
 }
 
 bool Form1::ПерейтиВПапку(const QString& папка) {
-    return ПерейтиВПапку(
-        папка, QStringLiteral("Не удается открыть папку\n%1").arg(QDir::toNativeSeparators(папка)));
+    return ПерейтиВПапку(папка,
+                         QStringLiteral("Не удается открыть папку\n%1").arg(QDir::toNativeSeparators(папка)));
 }
 
 bool Form1::ПерейтиВПапку(const QString& папка, const QString& еслиНеЧитается) {
@@ -176,13 +169,9 @@ void Form1::cbКаталогClick() {
     Применить(ответ);
 }
 
-void Form1::cbСНачалаClick() {
-    Применить(модель_->ИскатьСНачала(ui->tbНайти->text().toStdString()));
-}
+void Form1::cbСНачалаClick() { Применить(модель_->ИскатьСНачала(ui->tbНайти->text().toStdString())); }
 
-void Form1::cbДалееClick() {
-    Применить(модель_->НайтиДалее(ui->tbНайти->text().toStdString()));
-}
+void Form1::cbДалееClick() { Применить(модель_->НайтиДалее(ui->tbНайти->text().toStdString())); }
 
 void Form1::cbЗаписьClick() {
     ТекстыПолей тексты;

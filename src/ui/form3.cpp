@@ -24,8 +24,6 @@ Form3::Form3() : ui(std::make_unique<Ui::Form3>()) {
 
 Form3::~Form3() = default;
 
-void Form3::cbПонятноClick() {
-    close();
-}
+void Form3::cbПонятноClick() { close(); }
 
 }  // namespace itemed

@@ -6,8 +6,7 @@
 
 namespace itemed {
 
-ПределВвода::ПределВвода(QLineEdit* поле, int предел)
-    : QValidator(поле), прежний_(поле->text()), предел_(предел) {
+ПределВвода::ПределВвода(QLineEdit* поле, int предел) : QValidator(поле), прежний_(поле->text()), предел_(предел) {
     // Runs after the line edit has accepted (or put back) a change, so it always holds the shown text.
     QObject::connect(поле, &QLineEdit::textChanged, this, [this](const QString& текст) { прежний_ = текст; });
 }

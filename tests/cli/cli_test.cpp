@@ -36,20 +36,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
+extern char** environ;
 #endif
 
 namespace itemed::test {
 namespace {
 
-std::string Cp1251(const std::string &utf8) {
-    return ВCp1251(utf8).value();
-}
+std::string Cp1251(const std::string& utf8) { return ВCp1251(utf8).value(); }
 
 // Rows by box name, so the fixtures read like the window.
-int Р(std::string_view поле) {
-    return cli::СтрокаПоля(поле).value();
-}
+int Р(std::string_view поле) { return cli::СтрокаПоля(поле).value(); }
 
 std::vector<ВещьДляФайла> Вещи() {
     ВещьДляФайла меч{Cp1251("Меч Света")};
@@ -60,13 +56,13 @@ std::vector<ВещьДляФайла> Вещи() {
     щит.С(Р("Доспех"), 7).С(Р("НачПрочность"), 60).С(Р("ТекПрочность"), 60).С(Р("Оборона"), 4);
     щит.С(Р("ТребСила"), 15);
 
-    ВещьДляФайла кинжал{Cp1251("меч тьмы"), 10}; // the name field is two bytes longer than the name
+    ВещьДляФайла кинжал{Cp1251("меч тьмы"), 10};  // the name field is two bytes longer than the name
     кинжал.СУроном(1, 1).С(Р("Атака"), 2);
 
     ВещьДляФайла лук{Cp1251("Лук\tбыстрый")};
     лук.С(Р("Доспех"), 1000);
 
-    ВещьДляФайла посох{Cp1251(" Посох")}; // shown trimmed, written back with the space at the end
+    ВещьДляФайла посох{Cp1251(" Посох")};  // shown trimmed, written back with the space at the end
     посох.С(Р("Доспех"), 3);
     return {меч, щит, кинжал, лук, посох};
 }
@@ -77,20 +73,18 @@ struct Итог {
     std::string Сообщения;
 };
 
-std::string ПрочестьТекст(const std::filesystem::path &путь) {
+std::string ПрочестьТекст(const std::filesystem::path& путь) {
     std::ifstream f(путь, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 // Runs the built program with stdout and stderr sent to files (no pipe can fill up and block it).
 // `закрыть` (0, 1 or 2) starts it with that descriptor closed.
-Итог Запустить(const std::vector<std::string> &аргументы, const std::filesystem::path &куда,
-               int закрыть = -1) {
+Итог Запустить(const std::vector<std::string>& аргументы, const std::filesystem::path& куда, int закрыть = -1) {
     const auto путьВывода = куда / "stdout.txt";
     const auto путьСообщений = куда / "stderr.txt";
 #ifdef _WIN32
-    if (закрыть >= 0)
-        throw std::runtime_error("no closed standard streams on Windows");
+    if (закрыть >= 0) throw std::runtime_error("no closed standard streams on Windows");
     Итог итог;
     итог.Код = ЗапуститьПрограмму(ITEMED_CLI_PATH, аргументы, путьВывода, путьСообщений);
 #else
@@ -98,26 +92,21 @@ std::string ПрочестьТекст(const std::filesystem::path &путь) {
     std::filesystem::remove(путьСообщений);
     std::vector<std::string> всё{ITEMED_CLI_PATH};
     всё.insert(всё.end(), аргументы.begin(), аргументы.end());
-    std::vector<char *> argv;
-    for (auto &а : всё)
-        argv.push_back(а.data());
+    std::vector<char*> argv;
+    for (auto& а : всё) argv.push_back(а.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t действия;
     posix_spawn_file_actions_init(&действия);
     if (закрыть != 1)
-        posix_spawn_file_actions_addopen(&действия, 1, путьВывода.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        posix_spawn_file_actions_addopen(&действия, 1, путьВывода.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (закрыть != 2)
-        posix_spawn_file_actions_addopen(&действия, 2, путьСообщений.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-    if (закрыть >= 0)
-        posix_spawn_file_actions_addclose(&действия, закрыть);
+        posix_spawn_file_actions_addopen(&действия, 2, путьСообщений.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (закрыть >= 0) posix_spawn_file_actions_addclose(&действия, закрыть);
     pid_t pid = 0;
     const int ошибка = posix_spawn(&pid, ITEMED_CLI_PATH, &действия, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&действия);
-    if (ошибка != 0)
-        throw std::runtime_error("posix_spawn failed");
+    if (ошибка != 0) throw std::runtime_error("posix_spawn failed");
     int статус = 0;
     while (waitpid(pid, &статус, 0) < 0) {
     }
@@ -130,11 +119,10 @@ std::string ПрочестьТекст(const std::filesystem::path &путь) {
 }
 
 // {DIR} stands for `папка`.
-Итог ЗапуститьВ(const ВременнаяПапка &папка, std::vector<std::string> аргументы, const ВременнаяПапка &выводы,
+Итог ЗапуститьВ(const ВременнаяПапка& папка, std::vector<std::string> аргументы, const ВременнаяПапка& выводы,
                 int закрыть = -1) {
-    for (auto &а : аргументы)
-        if (а.starts_with("{DIR}"))
-            а = папка.Строка() + а.substr(5);
+    for (auto& а : аргументы)
+        if (а.starts_with("{DIR}")) а = папка.Строка() + а.substr(5);
     return Запустить(аргументы, выводы.Путь(), закрыть);
 }
 
@@ -145,10 +133,10 @@ struct Игра {
     СобранныйФайл файл;
     std::string путь;
 
-    explicit Игра(const std::vector<ВещьДляФайла> &вещи = Вещи()) : файл(СобратьФайл(вещи)) {
+    explicit Игра(const std::vector<ВещьДляФайла>& вещи = Вещи()) : файл(СобратьФайл(вещи)) {
         путь = папка.ЗаписатьВещи(файл.Байты);
     }
-    Итог Выполнить(const std::vector<std::string> &аргументы, int закрыть = -1) const {
+    Итог Выполнить(const std::vector<std::string>& аргументы, int закрыть = -1) const {
         return ЗапуститьВ(папка, аргументы, выводы, закрыть);
     }
     std::vector<std::uint8_t> Байты() const { return ПрочестьВесьФайл(путь); }
@@ -170,7 +158,8 @@ const std::string СтрокаПосоха =
     "4\t525\tПосох\t3\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n";
 
 // A readable ASCII name for a case of a table: its description with spaces as underscores.
-template <class Случай> std::string ИмяСлучая(const ::testing::TestParamInfo<Случай> &info) {
+template <class Случай>
+std::string ИмяСлучая(const ::testing::TestParamInfo<Случай>& info) {
     std::string имя;
     for (const char c : std::string(info.param.Описание))
         имя += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -180,21 +169,19 @@ template <class Случай> std::string ИмяСлучая(const ::testing::Te
 // ---- Commands that only read -------------------------------------------------------------------
 
 struct СлучайЧтения {
-    const char *Описание;
+    const char* Описание;
     std::vector<std::string> Аргументы;
     int Код;
-    std::string Вывод;     // exact
-    std::string Сообщения; // exact
+    std::string Вывод;      // exact
+    std::string Сообщения;  // exact
 };
 
-void PrintTo(const СлучайЧтения &с, std::ostream *поток) {
-    *поток << с.Описание;
-}
+void PrintTo(const СлучайЧтения& с, std::ostream* поток) { *поток << с.Описание; }
 
 class Чтение : public ::testing::TestWithParam<СлучайЧтения> {};
 
 TEST_P(Чтение, PrintsDataOnStdoutAndMessagesOnStderr) {
-    const auto &с = GetParam();
+    const auto& с = GetParam();
     Игра игра;
     const Итог итог = игра.Выполнить(с.Аргументы);
     EXPECT_EQ(итог.Код, с.Код);
@@ -208,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         СлучайЧтения{"index", {"index", "{DIR}"}, 0, "5\n", ""},
         СлучайЧтения{"index given the file itself", {"index", "{DIR}/items.000"}, 0, "5\n", ""},
-        СлучайЧтения{"show given the file itself", {"show", "{DIR}/items.000", "1"}, 0, Заголовок + СтрокаЩита, ""},
+        СлучайЧтения{
+            "show given the file itself", {"show", "{DIR}/items.000", "1"}, 0, Заголовок + СтрокаЩита, ""},
         СлучайЧтения{"show decodes damage", {"show", "{DIR}", "0"}, 0, Заголовок + СтрокаМеча, ""},
         СлучайЧтения{"show escapes a tab", {"show", "{DIR}", "3"}, 0, Заголовок + СтрокаЛука, ""},
         СлучайЧтения{"show trims the padded name", {"show", "{DIR}", "2"}, 0, Заголовок + СтрокаКинжала, ""},
@@ -217,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      Заголовок + СтрокаМеча + СтрокаЩита + СтрокаКинжала + СтрокаЛука + СтрокаПосоха,
                      ""},
-        СлучайЧтения{
-            "find ignores case", {"find", "{DIR}", "МЕЧ"}, 0, Заголовок + СтрокаМеча + СтрокаКинжала, ""},
+        СлучайЧтения{"find ignores case", {"find", "{DIR}", "МЕЧ"}, 0, Заголовок + СтрокаМеча + СтрокаКинжала, ""},
         СлучайЧтения{"find trims the pattern", {"find", "{DIR}", "  щит "}, 0, Заголовок + СтрокаЩита, ""},
         СлучайЧтения{"find matches the last item", {"find", "{DIR}", "быстр"}, 0, Заголовок + СтрокаЛука, ""},
         СлучайЧтения{"find nothing", {"find", "{DIR}", "топор"}, 1, Заголовок, "Ничего не найдено\n"},
@@ -233,13 +220,13 @@ TEST(Cli, JsonHoldsPositionsNumbersAndUtf8Keys) {
     ASSERT_TRUE(j.is_array());
     ASSERT_EQ(j.size(), 5u);
     for (std::size_t i = 0; i < j.size(); ++i) {
-        const auto &в = j[i];
+        const auto& в = j[i];
         EXPECT_EQ(в.at("index"), i);
         EXPECT_EQ(в.at("number"), 521 + i);
         EXPECT_EQ(в.at("start"), игра.файл.Позиции[i].Начало);
         EXPECT_EQ(в.at("data"), игра.файл.Позиции[i].Данные);
         ASSERT_EQ(в.at("values").size(), 24u);
-        for (const auto &[ключ, значение] : в.at("values").items()) {
+        for (const auto& [ключ, значение] : в.at("values").items()) {
             EXPECT_TRUE(cli::СтрокаПоля(ключ).has_value()) << ключ;
             EXPECT_TRUE(значение.is_number_integer()) << ключ;
         }
@@ -294,20 +281,18 @@ TEST(Cli, StoredValuesTheEditorCannotFormAreListedReadOnlyAndKept) {
 // ---- set: what lands on disk ------------------------------------------------------------------
 
 struct СлучайЗаписи {
-    const char *Описание;
+    const char* Описание;
     std::vector<std::string> Аргументы;
     int Индекс;                                   // the item expected to change
-    std::function<void(ВещьДляФайла &)> Изменить; // how its stored fields change
+    std::function<void(ВещьДляФайла&)> Изменить;  // how its stored fields change
 };
 
-void PrintTo(const СлучайЗаписи &с, std::ostream *поток) {
-    *поток << с.Описание;
-}
+void PrintTo(const СлучайЗаписи& с, std::ostream* поток) { *поток << с.Описание; }
 
 class Запись : public ::testing::TestWithParam<СлучайЗаписи> {};
 
 TEST_P(Запись, WritesExactlyTheEditedItem) {
-    const auto &с = GetParam();
+    const auto& с = GetParam();
     Игра игра;
     std::vector<std::string> аргументы{"set", "{DIR}", std::to_string(с.Индекс)};
     аргументы.insert(аргументы.end(), с.Аргументы.begin(), с.Аргументы.end());
@@ -323,56 +308,52 @@ TEST_P(Запись, WritesExactlyTheEditedItem) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, Запись,
     ::testing::Values(
-        СлучайЗаписи{"nothing edited", {}, 1, [](ВещьДляФайла &) {}},
-        СлучайЗаписи{"armour", {"Доспех=9"}, 1, [](ВещьДляФайла &в) { в.С(Р("Доспех"), 9); }},
-        СлучайЗаписи{"emptied box is refilled", {"Доспех="}, 1, [](ВещьДляФайла &) {}},
-        СлучайЗаписи{
-            "damage encoded", {"МинУрон=7", "МаксУрон=7"}, 0, [](ВещьДляФайла &в) { в.СУроном(7, 7); }},
+        СлучайЗаписи{"nothing edited", {}, 1, [](ВещьДляФайла&) {}},
+        СлучайЗаписи{"armour", {"Доспех=9"}, 1, [](ВещьДляФайла& в) { в.С(Р("Доспех"), 9); }},
+        СлучайЗаписи{"emptied box is refilled", {"Доспех="}, 1, [](ВещьДляФайла&) {}},
+        СлучайЗаписи{"damage encoded", {"МинУрон=7", "МаксУрон=7"}, 0, [](ВещьДляФайла& в) { в.СУроном(7, 7); }},
         СлучайЗаписи{"cut to the limit",
                      {"КолГемм=9", "ТребСила=300"},
                      0,
-                     [](ВещьДляФайла &в) { в.С(Р("КолГемм"), 5).С(Р("ТребСила"), 255); }},
-        СлучайЗаписи{"hexadecimal", {"Обзор=&H10"}, 1, [](ВещьДляФайла &в) { в.С(Р("Обзор"), 16); }},
+                     [](ВещьДляФайла& в) { в.С(Р("КолГемм"), 5).С(Р("ТребСила"), 255); }},
+        СлучайЗаписи{"hexadecimal", {"Обзор=&H10"}, 1, [](ВещьДляФайла& в) { в.С(Р("Обзор"), 16); }},
         СлучайЗаписи{"shorter name padded",
                      {"--name", "Меч"},
                      0,
-                     [](ВещьДляФайла &в) { в.Название = Cp1251("Меч      "); }},
+                     [](ВещьДляФайла& в) { в.Название = Cp1251("Меч      "); }},
         СлучайЗаписи{"name fills the padding",
                      {"--name", "меч тьмы!!", "Атака=3"},
                      2,
-                     [](ВещьДляФайла &в) {
+                     [](ВещьДляФайла& в) {
                          в.Название = Cp1251("меч тьмы!!");
                          в.С(Р("Атака"), 3);
                      }},
-        СлучайЗаписи{
-            "shown name written back", {}, 4, [](ВещьДляФайла &в) { в.Название = Cp1251("Посох "); }},
+        СлучайЗаписи{"shown name written back", {}, 4, [](ВещьДляФайла& в) { в.Название = Cp1251("Посох "); }},
         СлучайЗаписи{"empty name box leaves the name",
                      {"--name=", "Слух=2"},
                      4,
-                     [](ВещьДляФайла &в) { в.С(Р("Слух"), 2); }},
+                     [](ВещьДляФайла& в) { в.С(Р("Слух"), 2); }},
         СлучайЗаписи{"empty name box, spelt apart",
                      {"--name", "", "Слух=2"},
                      4,
-                     [](ВещьДляФайла &в) { в.С(Р("Слух"), 2); }}),
+                     [](ВещьДляФайла& в) { в.С(Р("Слух"), 2); }}),
     ИмяСлучая<СлучайЗаписи>);
 
 // ---- Refusals and errors: exit code, message, and the file untouched --------------------------
 
 struct СлучайОтказа {
-    const char *Описание;
+    const char* Описание;
     std::vector<std::string> Аргументы;
     int Код;
-    std::string ЧастьСообщения; // must occur on stderr
+    std::string ЧастьСообщения;  // must occur on stderr
 };
 
-void PrintTo(const СлучайОтказа &с, std::ostream *поток) {
-    *поток << с.Описание;
-}
+void PrintTo(const СлучайОтказа& с, std::ostream* поток) { *поток << с.Описание; }
 
 class Отказ : public ::testing::TestWithParam<СлучайОтказа> {};
 
 TEST_P(Отказ, ExitsWithItsCodeAndLeavesTheFileAlone) {
-    const auto &с = GetParam();
+    const auto& с = GetParam();
     Игра игра;
     const Итог итог = игра.Выполнить(с.Аргументы);
     EXPECT_EQ(итог.Код, с.Код) << итог.Сообщения;
@@ -384,66 +365,59 @@ TEST_P(Отказ, ExitsWithItsCodeAndLeavesTheFileAlone) {
 }
 
 const СлучайОтказа СлучаиОтказа[] = {
-        СлучайОтказа{"invalid value",
-                     {"set", "{DIR}", "1", "Доспех=12a"},
-                     5,
-                     "Введено недопустимое значение в окнеДоспех"},
-        СлучайОтказа{
-            "lone minus", {"set", "{DIR}", "1", "Слух=-"}, 5, "Введено недопустимое значение в окнеК слуху"},
-        СлучайОтказа{"first invalid box named", {"set", "{DIR}", "1", "Яды=x", "Жизнь= "}, 5, "окнеК жизни"},
-        СлучайОтказа{"min above max",
-                     {"set", "{DIR}", "0", "МинУрон=12", "МаксУрон=5"},
-                     5,
-                     "Минимальный урон не может быть больше максимального!"},
-        СлучайОтказа{"negative", {"set", "{DIR}", "1", "Доспех=-5"}, 5, "Доспех"},
-        СлучайОтказа{"disabled box", {"set", "{DIR}", "0", "Доспех=5"}, 5, "Доспех"},
-        СлучайОтказа{"name outside the code page", {"set", "{DIR}", "4", "--name", "Пос😀х"}, 5, "«😀»"},
-        СлучайОтказа{"name longer than its field", {"set", "{DIR}", "1", "--name", "Щитище"}, 5, "3"},
-        СлучайОтказа{
-            "index past the last item", {"set", "{DIR}", "5", "Доспех=1"}, 2, "нет вещи с индексом 5"},
-        СлучайОтказа{"index beyond 16 bits", {"show", "{DIR}", "70000"}, 2, "70000"},
-        СлучайОтказа{"negative index", {"show", "{DIR}", "-1"}, 2, "-1"},
-        СлучайОтказа{"index not a number", {"show", "{DIR}", "1x"}, 2, "1x"},
-        СлучайОтказа{"unknown field", {"set", "{DIR}", "1", "Броня=5"}, 2, "Доспех МаксУрон МинУрон КолГемм"},
-        СлучайОтказа{"field without value", {"set", "{DIR}", "1", "Доспех"}, 2, "Доспех"},
-        СлучайОтказа{
-            "field without equals sign", {"set", "{DIR}", "1", "Доспех9"}, 2, "ожидается ПОЛЕ=ЗНАЧЕНИЕ"},
+    СлучайОтказа{
+        "invalid value", {"set", "{DIR}", "1", "Доспех=12a"}, 5, "Введено недопустимое значение в окнеДоспех"},
+    СлучайОтказа{"lone minus", {"set", "{DIR}", "1", "Слух=-"}, 5, "Введено недопустимое значение в окнеК слуху"},
+    СлучайОтказа{"first invalid box named", {"set", "{DIR}", "1", "Яды=x", "Жизнь= "}, 5, "окнеК жизни"},
+    СлучайОтказа{"min above max",
+                 {"set", "{DIR}", "0", "МинУрон=12", "МаксУрон=5"},
+                 5,
+                 "Минимальный урон не может быть больше максимального!"},
+    СлучайОтказа{"negative", {"set", "{DIR}", "1", "Доспех=-5"}, 5, "Доспех"},
+    СлучайОтказа{"disabled box", {"set", "{DIR}", "0", "Доспех=5"}, 5, "Доспех"},
+    СлучайОтказа{"name outside the code page", {"set", "{DIR}", "4", "--name", "Пос😀х"}, 5, "«😀»"},
+    СлучайОтказа{"name longer than its field", {"set", "{DIR}", "1", "--name", "Щитище"}, 5, "3"},
+    СлучайОтказа{"index past the last item", {"set", "{DIR}", "5", "Доспех=1"}, 2, "нет вещи с индексом 5"},
+    СлучайОтказа{"index beyond 16 bits", {"show", "{DIR}", "70000"}, 2, "70000"},
+    СлучайОтказа{"negative index", {"show", "{DIR}", "-1"}, 2, "-1"},
+    СлучайОтказа{"index not a number", {"show", "{DIR}", "1x"}, 2, "1x"},
+    СлучайОтказа{"unknown field", {"set", "{DIR}", "1", "Броня=5"}, 2, "Доспех МаксУрон МинУрон КолГемм"},
+    СлучайОтказа{"field without value", {"set", "{DIR}", "1", "Доспех"}, 2, "Доспех"},
+    СлучайОтказа{"field without equals sign", {"set", "{DIR}", "1", "Доспех9"}, 2, "ожидается ПОЛЕ=ЗНАЧЕНИЕ"},
 #ifndef _WIN32  // Windows hands a program its command line as UTF-16: no other encoding reaches it
-        СлучайОтказа{"field in another encoding", {"set", "{DIR}", "1", Cp1251("Доспех") + "=5"}, 2, "UTF-8"},
-        СлучайОтказа{"name in another encoding", {"set", "{DIR}", "1", "--name", Cp1251("Щит")}, 2, "UTF-8"},
-        СлучайОтказа{
-            "pattern in another encoding", {"find", "{DIR}", Cp1251("меч")}, 2, "не в кодировке UTF-8"},
-        СлучайОтказа{"overlong slash", {"set", "{DIR}", "1", "--name", "\xc0\xaf"}, 2, "\\xC0\\xAF"},
-        СлучайОтказа{"surrogate", {"show", "{DIR}\xed\xa0\x80", "0"}, 2, "UTF-8"},
+    СлучайОтказа{"field in another encoding", {"set", "{DIR}", "1", Cp1251("Доспех") + "=5"}, 2, "UTF-8"},
+    СлучайОтказа{"name in another encoding", {"set", "{DIR}", "1", "--name", Cp1251("Щит")}, 2, "UTF-8"},
+    СлучайОтказа{"pattern in another encoding", {"find", "{DIR}", Cp1251("меч")}, 2, "не в кодировке UTF-8"},
+    СлучайОтказа{"overlong slash", {"set", "{DIR}", "1", "--name", "\xc0\xaf"}, 2, "\\xC0\\xAF"},
+    СлучайОтказа{"surrogate", {"show", "{DIR}\xed\xa0\x80", "0"}, 2, "UTF-8"},
 #endif
-        СлучайОтказа{"unknown command named", {"erase", "{DIR}"}, 2, "Неизвестная команда: erase"},
-        СлучайОтказа{
-            "missing argument in Russian", {"show", "{DIR}"}, 2, "Не указан обязательный аргумент INDEX"},
-        СлучайОтказа{"missing value in Russian", {"set", "{DIR}", "1", "--name"}, 2, "не хватает значения"},
-        СлучайОтказа{"no command in Russian", {}, 2, "Не указана команда"},
-        СлучайОтказа{"extra argument in Russian", {"index", "{DIR}", "x"}, 2, "лишние аргументы: x"},
-        СлучайОтказа{"field twice", {"set", "{DIR}", "1", "Доспех=1", "Доспех=2"}, 2, "Доспех"},
-        СлучайОтказа{"no command", {}, 2, ""}, СлучайОтказа{"unknown command", {"erase", "{DIR}"}, 2, ""},
-        СлучайОтказа{"missing argument", {"show", "{DIR}"}, 2, "INDEX"},
-        СлучайОтказа{"missing folder",
-                     {"show", "/nonexistent/itemed", "0"},
-                     2,
-                     "В каталоге\n/nonexistent/itemed\nнет необходимых файлов игры"},
-        СлучайОтказа{
-            "missing folder on index", {"index", "/nonexistent/itemed"}, 2, "нет необходимых файлов игры"},
-        СлучайОтказа{"help", {"set", "--help"}, 0, ""},
+    СлучайОтказа{"unknown command named", {"erase", "{DIR}"}, 2, "Неизвестная команда: erase"},
+    СлучайОтказа{"missing argument in Russian", {"show", "{DIR}"}, 2, "Не указан обязательный аргумент INDEX"},
+    СлучайОтказа{"missing value in Russian", {"set", "{DIR}", "1", "--name"}, 2, "не хватает значения"},
+    СлучайОтказа{"no command in Russian", {}, 2, "Не указана команда"},
+    СлучайОтказа{"extra argument in Russian", {"index", "{DIR}", "x"}, 2, "лишние аргументы: x"},
+    СлучайОтказа{"field twice", {"set", "{DIR}", "1", "Доспех=1", "Доспех=2"}, 2, "Доспех"},
+    СлучайОтказа{"no command", {}, 2, ""},
+    СлучайОтказа{"unknown command", {"erase", "{DIR}"}, 2, ""},
+    СлучайОтказа{"missing argument", {"show", "{DIR}"}, 2, "INDEX"},
+    СлучайОтказа{"missing folder",
+                 {"show", "/nonexistent/itemed", "0"},
+                 2,
+                 "В каталоге\n/nonexistent/itemed\nнет необходимых файлов игры"},
+    СлучайОтказа{"missing folder on index", {"index", "/nonexistent/itemed"}, 2, "нет необходимых файлов игры"},
+    СлучайОтказа{"help", {"set", "--help"}, 0, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, Отказ, ::testing::ValuesIn(СлучаиОтказа), ИмяСлучая<СлучайОтказа>);
 
 TEST(Cli, HelpIsInRussianThroughout) {
     Игра игра;
-    for (const std::vector<std::string> &а :
+    for (const std::vector<std::string>& а :
          {std::vector<std::string>{"--help"}, {"--help-all"}, {"set", "--help"}, {"restore", "--help"}}) {
         const Итог итог = игра.Выполнить(а);
         EXPECT_EQ(итог.Код, 0);
-        for (const char *английское : {"Usage", "Options", "OPTIONS", "Positionals", "SUBCOMMAND", "REQUIRED",
-                                       "TEXT", "Print this help"})
+        for (const char* английское :
+             {"Usage", "Options", "OPTIONS", "Positionals", "SUBCOMMAND", "REQUIRED", "TEXT", "Print this help"})
             EXPECT_EQ(итог.Вывод.find(английское), std::string::npos) << а[0] << ": " << английское << "\n"
                                                                       << итог.Вывод;
         EXPECT_NE(итог.Вывод.find("Запуск: itemed-cli"), std::string::npos) << итог.Вывод;
@@ -452,7 +426,7 @@ TEST(Cli, HelpIsInRussianThroughout) {
 
 TEST(Cli, HelpGoesToStdout) {
     Игра игра;
-    for (const char *команда : {"index", "find", "show", "dump", "set"}) {
+    for (const char* команда : {"index", "find", "show", "dump", "set"}) {
         const Итог итог = игра.Выполнить({команда, "--help"});
         EXPECT_EQ(итог.Код, 0) << команда;
         EXPECT_NE(итог.Вывод.find("DIR"), std::string::npos) << команда;
@@ -462,14 +436,14 @@ TEST(Cli, HelpGoesToStdout) {
 
 TEST(Cli, DamagedFileExits3OnEveryCommand) {
     ВременнаяПапка папка, выводы;
-    std::vector<std::uint8_t> байты(4096, 'x'); // no "__G521" anywhere
+    std::vector<std::uint8_t> байты(4096, 'x');  // no "__G521" anywhere
     const auto путь = папка.ЗаписатьВещи(байты);
     const std::vector<std::vector<std::string>> команды{{"index", "{DIR}"},
                                                         {"dump", "{DIR}"},
                                                         {"show", "{DIR}", "0"},
                                                         {"find", "{DIR}", "a"},
                                                         {"set", "{DIR}", "0"}};
-    for (const auto &а : команды) {
+    for (const auto& а : команды) {
         const Итог итог = ЗапуститьВ(папка, а, выводы);
         EXPECT_EQ(итог.Код, 3) << а[0];
         EXPECT_EQ(итог.Сообщения, "Вероятно, файл <items.000> поврежден!\n") << а[0];
@@ -490,7 +464,7 @@ TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
     ASSERT_EQ(mkfifo((папка.Путь() / "items.000").c_str(), 0600), 0);
     const std::string причина = "FIFO";
 #endif
-    for (const std::vector<std::string> &а :
+    for (const std::vector<std::string>& а :
          {std::vector<std::string>{"index", "{DIR}"}, {"show", "{DIR}", "0"}}) {
         const Итог итог = ЗапуститьВ(папка, а, выводы);
         EXPECT_EQ(итог.Код, 4) << а[0];
@@ -503,43 +477,38 @@ TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
 
 // The window's path: search by name, the boxes hold what the display put there, the user retypes
 // some of them, then "Записать параметры". Built here by hand, not with the command line's helper.
-std::vector<std::uint8_t> ЗаписатьКакОкно(const std::string &поиск, const std::string &название,
-                                          const std::vector<std::pair<int, std::string>> &правки) {
+std::vector<std::uint8_t> ЗаписатьКакОкно(const std::string& поиск, const std::string& название,
+                                          const std::vector<std::pair<int, std::string>>& правки) {
     Игра игра;
     Редактор редактор;
     EXPECT_EQ(редактор.ВыбратьПапку(игра.папка.Строка()).Итог, Исход::Готово);
     const Ответ найдено = редактор.ИскатьСНачала(поиск);
     EXPECT_TRUE(найдено.Вывести.has_value());
-    if (!найдено.Вывести)
-        return {};
+    if (!найдено.Вывести) return {};
     ТекстыПолей боксы;
     боксы.Название = название.empty() ? найдено.Вывести->Название : название;
     for (int r = 0; r < ЧислоПараметров; ++r)
-        боксы.Значения[static_cast<std::size_t>(r)] =
-            найдено.Вывести->Поля[static_cast<std::size_t>(r)].Текст;
-    for (const auto &[строка, текст] : правки)
-        боксы.Значения[static_cast<std::size_t>(строка)] = текст;
+        боксы.Значения[static_cast<std::size_t>(r)] = найдено.Вывести->Поля[static_cast<std::size_t>(r)].Текст;
+    for (const auto& [строка, текст] : правки) боксы.Значения[static_cast<std::size_t>(строка)] = текст;
     EXPECT_EQ(редактор.Записать(боксы).Итог, Исход::Готово);
     return ПрочестьВесьФайл(игра.путь);
 }
 
-std::vector<std::uint8_t> ЗаписатьКакКоманда(const std::vector<std::string> &аргументы) {
+std::vector<std::uint8_t> ЗаписатьКакКоманда(const std::vector<std::string>& аргументы) {
     Игра игра;
     std::vector<std::string> всё = аргументы;
-    for (auto &а : всё)
-        if (а == "{DIR}")
-            а = игра.папка.Строка();
+    for (auto& а : всё)
+        if (а == "{DIR}") а = игра.папка.Строка();
     std::ostringstream вывод, сообщения;
     EXPECT_EQ(cli::Выполнить(всё, вывод, сообщения), 0) << сообщения.str();
     return ПрочестьВесьФайл(игра.путь);
 }
 
 TEST(Cli, SetWritesTheSameBytesAsTheWindow) {
-    EXPECT_EQ(
-        ЗаписатьКакКоманда({"set", "{DIR}", "0", "МинУрон=3", "МаксУрон=40", "КолГемм=7", "ТребСила=1e2"}),
-        ЗаписатьКакОкно(
-            "света", "",
-            {{Р("МинУрон"), "3"}, {Р("МаксУрон"), "40"}, {Р("КолГемм"), "7"}, {Р("ТребСила"), "1e2"}}));
+    EXPECT_EQ(ЗаписатьКакКоманда({"set", "{DIR}", "0", "МинУрон=3", "МаксУрон=40", "КолГемм=7", "ТребСила=1e2"}),
+              ЗаписатьКакОкно(
+                  "света", "",
+                  {{Р("МинУрон"), "3"}, {Р("МаксУрон"), "40"}, {Р("КолГемм"), "7"}, {Р("ТребСила"), "1e2"}}));
     EXPECT_EQ(ЗаписатьКакКоманда({"set", "{DIR}", "2", "--name", "  кинжал", "МинУрон="}),
               ЗаписатьКакОкно("тьмы", "  кинжал", {{Р("МинУрон"), ""}}));
     EXPECT_EQ(ЗаписатьКакКоманда({"set", "{DIR}", "1"}), ЗаписатьКакОкно("щит", "", {}));
@@ -550,17 +519,16 @@ TEST(Cli, SetWritesTheSameBytesAsTheWindow) {
 // Sets an environment variable for the children this test starts, and puts it back afterwards.
 class Окружение {
 public:
-    Окружение(const char *имя, const std::string &значение) : имя_(имя) {
-        if (const char *было = std::getenv(имя))
-            было_ = было;
+    Окружение(const char* имя, const std::string& значение) : имя_(имя) {
+        if (const char* было = std::getenv(имя)) было_ = было;
         Установить(имя, значение.c_str());
     }
     ~Окружение() { Установить(имя_, было_ ? было_->c_str() : nullptr); }
 
 private:
-    static void Установить(const char *имя, const char *значение) {
+    static void Установить(const char* имя, const char* значение) {
 #ifdef _WIN32
-        _putenv_s(имя, значение ? значение : ""); // an empty value removes the variable
+        _putenv_s(имя, значение ? значение : "");  // an empty value removes the variable
 #else
         if (значение)
             setenv(имя, значение, 1);
@@ -568,15 +536,15 @@ private:
             unsetenv(имя);
 #endif
     }
-    const char *имя_;
+    const char* имя_;
     std::optional<std::string> было_;
 };
 
 // The variable that names the folder of the editor's own state (and so of the backups).
 #ifdef _WIN32
-constexpr const char *ПеременнаяСостояния = "LOCALAPPDATA";
+constexpr const char* ПеременнаяСостояния = "LOCALAPPDATA";
 #else
-constexpr const char *ПеременнаяСостояния = "XDG_STATE_HOME";
+constexpr const char* ПеременнаяСостояния = "XDG_STATE_HOME";
 #endif
 
 // ---- Standard streams closed at start -----------------------------------------------------------
@@ -584,20 +552,18 @@ constexpr const char *ПеременнаяСостояния = "XDG_STATE_HOME";
 #ifndef _WIN32  // Windows starts no program with descriptor 0, 1 or 2 closed: the case does not exist there
 
 struct СлучайПотока {
-    const char *Описание;
+    const char* Описание;
     std::vector<std::string> Аргументы;
 };
 
-void PrintTo(const СлучайПотока &с, std::ostream *поток) {
-    *поток << с.Описание;
-}
+void PrintTo(const СлучайПотока& с, std::ostream* поток) { *поток << с.Описание; }
 
 class ЗакрытыйПоток : public ::testing::TestWithParam<СлучайПотока> {};
 
 // Started with stdin, stdout or stderr closed, a command must not take that descriptor for the item
 // file: the file ends as it ends when the command runs with all three open.
 TEST_P(ЗакрытыйПоток, LeavesTheFileAsANormalRunDoes) {
-    const auto &с = GetParam();
+    const auto& с = GetParam();
     ВременнаяПапка состояние;
     Окружение xdg(ПеременнаяСостояния, состояние.Строка());
     Игра обычная;
@@ -620,8 +586,7 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайПотока{"set", {"set", "{DIR}", "1", "Доспех=9"}},
                       СлучайПотока{"set refused", {"set", "{DIR}", "1", "Доспех=x"}},
                       СлучайПотока{"set with backup", {"set", "{DIR}", "1", "Доспех=9", "--backup"}},
-                      СлучайПотока{"backup", {"backup", "{DIR}"}},
-                      СлучайПотока{"backups", {"backups", "{DIR}"}},
+                      СлучайПотока{"backup", {"backup", "{DIR}"}}, СлучайПотока{"backups", {"backups", "{DIR}"}},
                       СлучайПотока{"restore without backups", {"restore", "{DIR}"}},
                       СлучайПотока{"usage error", {"show", "{DIR}"}}, СлучайПотока{"help", {"--help"}}),
     ИмяСлучая<СлучайПотока>);
@@ -635,11 +600,10 @@ TEST(Cli, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
     Игра игра;
     Окружение платформа("QT_QPA_PLATFORM", "offscreen");
     std::string путь = ITEMED_WINDOW_PATH;
-    char *argv[] = {путь.data(), nullptr};
+    char* argv[] = {путь.data(), nullptr};
     posix_spawn_file_actions_t действия;
     posix_spawn_file_actions_init(&действия);
-    for (int fd : {0, 1, 2})
-        posix_spawn_file_actions_addclose(&действия, fd);
+    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addclose(&действия, fd);
     posix_spawn_file_actions_addchdir_np(&действия, игра.папка.Строка().c_str());
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, путь.c_str(), &действия, nullptr, argv, environ), 0);
@@ -647,15 +611,13 @@ TEST(Cli, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
 
     const auto Цель = [pid](int fd) {
         std::error_code код;
-        return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd),
-                                             код)
+        return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), код)
             .string();
     };
     bool всеНаМесте = false;
     for (int попытка = 0; попытка < 200 && !всеНаМесте; ++попытка) {
         всеНаМесте = Цель(0) == "/dev/null" && Цель(1) == "/dev/null" && Цель(2) == "/dev/null";
-        if (!всеНаМесте)
-            usleep(50'000);
+        if (!всеНаМесте) usleep(50'000);
     }
     // Let it run on into its event loop, where Qt may warn, before looking at the file.
     usleep(300'000);
@@ -675,8 +637,7 @@ TEST(Cli, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
 // A run that stops at its first failed write never gets there.
 TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
     std::vector<ВещьДляФайла> вещи;
-    for (int i = 0; i < 400; ++i)
-        вещи.push_back(ВещьДляФайла{Cp1251("Вещь " + std::to_string(i))});
+    for (int i = 0; i < 400; ++i) вещи.push_back(ВещьДляФайла{Cp1251("Вещь " + std::to_string(i))});
     СобранныйФайл файл = СобратьФайл(вещи);
     файл.Байты.resize(static_cast<std::size_t>(файл.Позиции.back().Данные) + 5);
     ВременнаяПапка папка, выводы;
@@ -688,7 +649,7 @@ TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
     int труба[2];
     ASSERT_EQ(pipe(труба), 0);
     std::string путь = ITEMED_CLI_PATH, dump = "dump", json = "--json", dir = папка.Строка();
-    char *argv[] = {путь.data(), dump.data(), dir.data(), json.data(), nullptr};
+    char* argv[] = {путь.data(), dump.data(), dir.data(), json.data(), nullptr};
     const auto путьСообщений = выводы.Путь() / "pipe-stderr.txt";
     posix_spawn_file_actions_t действия;
     posix_spawn_file_actions_init(&действия);
@@ -701,7 +662,7 @@ TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
     posix_spawn_file_actions_destroy(&действия);
     close(труба[1]);
     char начало[10];
-    ASSERT_EQ(read(труба[0], начало, sizeof начало), 10); // head -c 10
+    ASSERT_EQ(read(труба[0], начало, sizeof начало), 10);  // head -c 10
     close(труба[0]);
     int статус = 0;
     waitpid(pid, &статус, 0);
@@ -723,23 +684,21 @@ TEST(Cli, PlainOutputEscapesEveryControlCharacter) {
         {std::string("\x1b]0;x\x07\x1b[2J", 10), "\\x1b]0;x\\x07\\x1b[2J"},
         {std::string("a\0b", 3), "a\\x00b"},
         {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
-        {"\xc2\x80\xc2\x85\xc2\x9f", "\\x80\\x85\\x9f"}, // C1 controls
-        {"\xc2\xa0\xc2\xab", "\xc2\xa0\xc2\xab"},        // no-break space and « stay
-        {"\xe2\x80\xa6", "\xe2\x80\xa6"},                // …
+        {"\xc2\x80\xc2\x85\xc2\x9f", "\\x80\\x85\\x9f"},  // C1 controls
+        {"\xc2\xa0\xc2\xab", "\xc2\xa0\xc2\xab"},         // no-break space and « stay
+        {"\xe2\x80\xa6", "\xe2\x80\xa6"},                 // …
     };
-    for (const auto &с : случаи)
-        EXPECT_EQ(cli::ДляСтроки(с.Текст), с.Ожидается) << с.Текст;
+    for (const auto& с : случаи) EXPECT_EQ(cli::ДляСтроки(с.Текст), с.Ожидается) << с.Текст;
 }
 
 TEST(Cli, NameThatWouldDriveTheTerminalIsEscapedInTablesAndStandardInJson) {
-    const std::string название("\x1b]0;x\x07\x1b[2J\x7f\x98Z", 13); // 0x98 reads as U+0098
+    const std::string название("\x1b]0;x\x07\x1b[2J\x7f\x98Z", 13);  // 0x98 reads as U+0098
     Игра игра({ВещьДляФайла{название}});
     const Итог таблица = игра.Выполнить({"show", "{DIR}", "0"});
     ASSERT_EQ(таблица.Код, 0) << таблица.Сообщения;
     const std::string строка = таблица.Вывод.substr(таблица.Вывод.find('\n') + 1);
     EXPECT_TRUE(строка.starts_with("0\t521\t\\x1b]0;x\\x07\\x1b[2J\\x7f\\x98Z\t")) << строка;
-    for (char c : таблица.Вывод)
-        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n');
+    for (char c : таблица.Вывод) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n');
 
     const Итог json = игра.Выполнить({"show", "{DIR}", "0", "--json"});
     ASSERT_EQ(json.Код, 0);
@@ -755,16 +714,15 @@ struct ИграСКопиями : Игра {
 
     std::vector<std::filesystem::path> Копии() const {
         std::vector<std::filesystem::path> итог;
-        for (const auto &папка : std::filesystem::directory_iterator(состояние.Путь() / "itemed" / "backups"))
-            for (const auto &файл : std::filesystem::directory_iterator(папка))
-                итог.push_back(файл.path());
+        for (const auto& папка : std::filesystem::directory_iterator(состояние.Путь() / "itemed" / "backups"))
+            for (const auto& файл : std::filesystem::directory_iterator(папка)) итог.push_back(файл.path());
         std::sort(итог.begin(), итог.end());
         return итог;
     }
     // Nothing but items.000 (and the test's own output folder) in the save folder.
     void ПапкаИгрыЧиста() const {
         std::vector<std::string> имена;
-        for (const auto &f : std::filesystem::directory_iterator(папка.Путь()))
+        for (const auto& f : std::filesystem::directory_iterator(папка.Путь()))
             имена.push_back(f.path().filename().string());
         EXPECT_EQ(имена, std::vector<std::string>{"items.000"});
     }
@@ -818,7 +776,7 @@ TEST(Cli, BackupOfACyrillicFolderIsNamedAfterIt) {
     const auto байты = СобратьФайл(Вещи()).Байты;
     {
         std::ofstream f(ПутьИзUtf8(ПутьФайлаВещей(папка)), std::ios::binary);
-        f.write(reinterpret_cast<const char *>(байты.data()), static_cast<std::streamsize>(байты.size()));
+        f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
     }
     const Итог итог = Запустить({"backup", папка}, выводы.Путь());
     ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
@@ -883,7 +841,7 @@ TEST(Cli, PruningKeepsTheNewestTwentyAndTheChosenBackup) {
         ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=" + std::to_string(i), "--backup"}).Код, 0);
     auto копии = игра.Копии();
     ASSERT_EQ(копии.size(), 20u);
-    const auto старейшая = копии.front(); // holds Доспех=2, written by the third run
+    const auto старейшая = копии.front();  // holds Доспех=2, written by the third run
     const auto байтыСтарейшей = ПрочестьВесьФайл(старейшая.string());
 
     ASSERT_EQ(игра.Выполнить({"restore", "{DIR}", старейшая.string()}).Код, 0);
@@ -897,7 +855,7 @@ TEST(Cli, PruningKeepsTheNewestTwentyAndTheChosenBackup) {
 // the answer says so.
 TEST(Cli, RestoreRollsBackAFailedWrite) {
     struct Случай {
-        const char *Описание;
+        const char* Описание;
         Сбой СбойЗаписи;
         bool Откат;
     };
@@ -907,7 +865,7 @@ TEST(Cli, RestoreRollsBackAFailedWrite) {
         {"rollback fails too", {ОперацияВВ::Запись, 2, true, ВидСбоя::Ошибка, EIO}, false},
     };
     const std::size_t размер = 3 * (1 << 20) + 17;
-    for (const auto &с : случаи) {
+    for (const auto& с : случаи) {
         std::vector<std::uint8_t> прежние(размер), новые(размер);
         for (std::size_t i = 0; i < размер; ++i) {
             прежние[i] = static_cast<std::uint8_t>(i * 7);
@@ -916,7 +874,7 @@ TEST(Cli, RestoreRollsBackAFailedWrite) {
         БайтыВПамяти копия(новые), прежняя(прежние);
         auto план = std::make_shared<ПланСбоев>();
         auto внутри = std::make_unique<БайтыВПамяти>(прежние);
-        auto *байты = внутри.get();
+        auto* байты = внутри.get();
         СбойныйИсточник файл(std::move(внутри), план);
         план->Взвести(с.СбойЗаписи);
         const auto итог = cli::Восстановить(копия, файл, прежняя, static_cast<std::int64_t>(размер));
@@ -933,5 +891,5 @@ TEST(Cli, RestoreRollsBackAFailedWrite) {
     EXPECT_EQ(файл.Байты, данные);
 }
 
-} // namespace
-} // namespace itemed::test
+}  // namespace
+}  // namespace itemed::test

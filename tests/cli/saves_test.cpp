@@ -46,8 +46,7 @@ struct ДомСИграми {
 
     ДомСИграми() {
         fs::create_directories(дом.Дом() / "Documents");
-        fs::create_directory_symlink(дом.Дом() / "Documents",
-                                     дом.Дом() / ".wine/drive_c/users/игрок/Documents");
+        fs::create_directory_symlink(дом.Дом() / "Documents", дом.Дом() / ".wine/drive_c/users/игрок/Documents");
         ПоложитьИгру(документы, "ITEMS.000", 3);
         ПоложитьИгру(steam, "items.000", 2);
         ПоложитьИгру(бутылка, "items.000", 1);
@@ -60,10 +59,16 @@ TEST(КомандаSaves, ПапкиВПрефиксахДома) {
     const auto итог = Выполнить({"saves"});
     EXPECT_EQ(итог.Код, cli::КодГотово) << итог.Сообщения;
     const fs::path wine = игры.дом.Дом() / ".wine/drive_c/users/игрок/Documents/My Games/Игра/save1";
-    EXPECT_EQ(итог.Вывод, "prefix\tfolder\titems\n"
-                          "C: (Wine ~/.wine)\t" + wine.string() + "\t3\n"
-                          "C: (Steam 12345)\t" + игры.steam.string() + "\t2\n"
-                          "C: (Bottles: Игры)\t" + игры.бутылка.string() + "\t?\n");
+    EXPECT_EQ(итог.Вывод,
+              "prefix\tfolder\titems\n"
+              "C: (Wine ~/.wine)\t" +
+                  wine.string() +
+                  "\t3\n"
+                  "C: (Steam 12345)\t" +
+                  игры.steam.string() +
+                  "\t2\n"
+                  "C: (Bottles: Игры)\t" +
+                  игры.бутылка.string() + "\t?\n");
     EXPECT_NE(итог.Сообщения.find("Items.000, items.000"), std::string::npos) << итог.Сообщения;
     EXPECT_EQ(итог.Сообщения.find("глубже"), std::string::npos);
 }
@@ -94,18 +99,19 @@ TEST(КомандаSaves, УказанныеПапки) {
     ДомСИграми игры;
     ВременнаяПапка своя;
     ПоложитьИгру(своя.Путь() / "a/b", "iTeMs.000", 5);
-    const auto итог =
-        Выполнить({"saves", (игры.дом.ПрефиксSteam() / "drive_c/users").string(), своя.Строка()});
+    const auto итог = Выполнить({"saves", (игры.дом.ПрефиксSteam() / "drive_c/users").string(), своя.Строка()});
     EXPECT_EQ(итог.Код, cli::КодГотово) << итог.Сообщения;
-    EXPECT_EQ(итог.Вывод, "prefix\tfolder\titems\n"
-                          "C: (Steam 12345)\t" + игры.steam.string() + "\t2\n" +
-                          своя.Строка() + "\t" + (своя.Путь() / "a/b").string() + "\t5\n");
+    EXPECT_EQ(итог.Вывод,
+              "prefix\tfolder\titems\n"
+              "C: (Steam 12345)\t" +
+                  игры.steam.string() + "\t2\n" + своя.Строка() + "\t" + (своя.Путь() / "a/b").string() + "\t5\n");
 
     // A prefix named as the root is searched from its C: drive.
     const auto префикс = Выполнить({"saves", игры.дом.ПрефиксSteam().string()});
-    EXPECT_EQ(префикс.Вывод, "prefix\tfolder\titems\nC: (Steam 12345)\t" +
-                                  (игры.дом.ПрефиксSteam() / "drive_c/users/steamuser/AppData/Roaming/Игра/save2").string() +
-                                  "\t2\n");
+    EXPECT_EQ(префикс.Вывод,
+              "prefix\tfolder\titems\nC: (Steam 12345)\t" +
+                  (игры.дом.ПрефиксSteam() / "drive_c/users/steamuser/AppData/Roaming/Игра/save2").string() +
+                  "\t2\n");
 }
 
 TEST(КомандаSaves, НичегоНеНайденоИГраница) {

@@ -61,8 +61,8 @@ namespace {
     return внутренний_->Размер(размер);
 }
 
-std::function<std::unique_ptr<ИсточникБайтов>(const std::string&, ОшибкаВВ&)>
-ОткрытиеСоСбоями(std::shared_ptr<ПланСбоев> план) {
+std::function<std::unique_ptr<ИсточникБайтов>(const std::string&, ОшибкаВВ&)> ОткрытиеСоСбоями(
+    std::shared_ptr<ПланСбоев> план) {
     return [план = std::move(план)](const std::string& путь, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
         auto файл = ФайлВещей::Открыть(путь, ошибка);
         if (!файл) return nullptr;

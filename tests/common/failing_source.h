@@ -21,8 +21,8 @@ enum class ВидСбоя {
 
 struct Сбой {
     ОперацияВВ Операция = ОперацияВВ::Чтение;
-    int Номер = 1;          // the Nth operation of that kind after arming, counted from 1
-    bool ИДалее = false;    // every later operation of that kind fails too
+    int Номер = 1;        // the Nth operation of that kind after arming, counted from 1
+    bool ИДалее = false;  // every later operation of that kind fails too
     ВидСбоя Вид = ВидСбоя::Ошибка;
     int Код = EIO;
 };
@@ -65,7 +65,7 @@ private:
 };
 
 // Opens item files as the editor does, each wrapped in a СбойныйИсточник driven by `план`.
-std::function<std::unique_ptr<ИсточникБайтов>(const std::string&, ОшибкаВВ&)>
-ОткрытиеСоСбоями(std::shared_ptr<ПланСбоев> план);
+std::function<std::unique_ptr<ИсточникБайтов>(const std::string&, ОшибкаВВ&)> ОткрытиеСоСбоями(
+    std::shared_ptr<ПланСбоев> план);
 
 }  // namespace itemed::test

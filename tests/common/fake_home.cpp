@@ -51,10 +51,11 @@ void СделатьПрефикс(const fs::path& папка, const std::string&
     fs::create_directory_symlink(steam, д / ".steam/steam");
     fs::create_directory_symlink(steam, д / ".steam/root");
     СделатьПрефикс(ВтораяБиблиотека() / "steamapps/compatdata/400/pfx");
-    Записать(steam / "steamapps/libraryfolders.vdf",
-             "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam.string() +
-                 "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"12345\"\t\t\"1000\"\n\t\t}\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
-                 ВтораяБиблиотека().string() + "\"\n\t}\n}\n");
+    Записать(
+        steam / "steamapps/libraryfolders.vdf",
+        "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam.string() +
+            "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"12345\"\t\t\"1000\"\n\t\t}\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
+            ВтораяБиблиотека().string() + "\"\n\t}\n}\n");
 
     // Flatpak Steam.
     СделатьПрефикс(д / ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/777/pfx");
@@ -82,9 +83,7 @@ std::vector<ПоддельныйДом::Ожидаемый> Поддельный
     };
 }
 
-fs::path ПоддельныйДом::ПрефиксSteam() const {
-    return дом_ / ".local/share/Steam/steamapps/compatdata/12345/pfx";
-}
+fs::path ПоддельныйДом::ПрефиксSteam() const { return дом_ / ".local/share/Steam/steamapps/compatdata/12345/pfx"; }
 
 ПеременнаяОкружения::ПеременнаяОкружения(const char* имя, const char* значение) : имя_(имя) {
     if (const char* было = std::getenv(имя)) {
@@ -94,8 +93,6 @@ fs::path ПоддельныйДом::ПрефиксSteam() const {
     Установить(имя, значение);
 }
 
-ПеременнаяОкружения::~ПеременнаяОкружения() {
-    Установить(имя_.c_str(), было_ ? прежнее_.c_str() : nullptr);
-}
+ПеременнаяОкружения::~ПеременнаяОкружения() { Установить(имя_.c_str(), было_ ? прежнее_.c_str() : nullptr); }
 
 }  // namespace itemed::test

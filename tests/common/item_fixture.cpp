@@ -57,7 +57,8 @@ void Добавить(std::vector<std::uint8_t>& б, std::size_t n, std::uint8_t
         std::array<std::uint8_t, РазмерБлокаДанных> блок;
         блок.fill(Заполнитель);
         for (int r = 0; r < ЧислоПараметров; ++r)
-            ЗаписатьЗначение(блок, Параметры[static_cast<std::size_t>(r)].Смещение, в.Значения[static_cast<std::size_t>(r)]);
+            ЗаписатьЗначение(блок, Параметры[static_cast<std::size_t>(r)].Смещение,
+                             в.Значения[static_cast<std::size_t>(r)]);
         б.insert(б.end(), блок.begin(), блок.end());
         Добавить(б, 9, Заполнитель);
         if (в.ЧислоМеток >= 3) итог.Позиции.push_back(поз);

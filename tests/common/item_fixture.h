@@ -15,11 +15,11 @@
 namespace itemed::test {
 
 struct ВещьДляФайла {
-    std::string Название;  // Windows-1251 bytes, stored as they are
+    std::string Название;    // Windows-1251 bytes, stored as they are
     int ДлинаНазвания = -1;  // the length byte; -1: the size of Название (padded with spaces if larger)
     std::array<std::uint32_t, ЧислоПараметров> Значения{};  // stored fields in row order
-    int ЧислоМеток = 3;      // how often the marker is written (1..3)
-    int Номер = 0;           // item number; 0: 521 + position in the list
+    int ЧислоМеток = 3;                                     // how often the marker is written (1..3)
+    int Номер = 0;                                          // item number; 0: 521 + position in the list
 
     // Stores damage min..max as base and spread (0/0 for no damage range).
     ВещьДляФайла& СУроном(std::uint32_t минимум, std::uint32_t максимум);

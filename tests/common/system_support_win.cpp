@@ -42,8 +42,8 @@ int ЗапуститьПрограмму(const std::string& программа, 
     // The program is looked for beside the test executable: both are built into the same bin/.
     wchar_t свой[MAX_PATH * 4];
     const DWORD n = GetModuleFileNameW(nullptr, свой, MAX_PATH * 4);
-    const std::filesystem::path exe = std::filesystem::path(std::wstring(свой, n)).parent_path() /
-                                      std::filesystem::path(программа).filename();
+    const std::filesystem::path exe =
+        std::filesystem::path(std::wstring(свой, n)).parent_path() / std::filesystem::path(программа).filename();
     std::wstring строка = Кавычки(exe.wstring());
     for (const auto& а : аргументы) строка += L" " + Кавычки(ВШирокую(а));
 
@@ -56,8 +56,8 @@ int ЗапуститьПрограмму(const std::string& программа, 
     старт.hStdOutput = выход;
     старт.hStdError = ошибки;
     PROCESS_INFORMATION процесс{};
-    const BOOL ок = CreateProcessW(exe.c_str(), строка.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                   &старт, &процесс);
+    const BOOL ок =
+        CreateProcessW(exe.c_str(), строка.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &старт, &процесс);
     CloseHandle(выход);
     CloseHandle(ошибки);
     if (!ок) throw std::runtime_error("CreateProcessW failed: " + ТекстОшибкиWin32(GetLastError()));

@@ -37,8 +37,7 @@ void ПоложитьИгру(const fs::path& папка, const std::string& и�
 
 std::vector<std::string> Папки(const ИтогПоискаСохранений& итог, const fs::path& от) {
     std::vector<std::string> папки;
-    for (const auto& п : итог.Папки)
-        папки.push_back(п.Надпись + " " + п.Папка.lexically_relative(от).string());
+    for (const auto& п : итог.Папки) папки.push_back(п.Надпись + " " + п.Папка.lexically_relative(от).string());
     return папки;
 }
 
@@ -51,7 +50,7 @@ TEST(ПоискСохранений, СсылкиWineИТолькоОни) {
     fs::create_directories(дом.Путь() / "Documents");
     fs::create_directory_symlink(дом.Путь() / "Documents", c / "users/игрок/Documents");
     fs::create_directory_symlink(дом.Путь(), c / "users/игрок/Мои документы");  // old Wine: the home itself
-    fs::create_directory_symlink(снаружи.Путь(), c / "Снаружи");               // any other link out
+    fs::create_directory_symlink(снаружи.Путь(), c / "Снаружи");                // any other link out
     fs::create_directory_symlink("/", префикс / "dosdevices/z:");
     ПоложитьИгру(дом.Путь() / "Documents/My Games/Игра/save1", "ITEMS.000");
     ПоложитьИгру(c / "Program Files/Игра/save/2");
@@ -76,8 +75,7 @@ TEST(ПоискСохранений, ОбщаяПапкаДвухПрефикс�
     ПоложитьИгру(дом.Путь() / "Documents/save");
     for (const char* имя : {"a", "b"}) {
         СделатьПрефикс(дом.Путь() / имя, "u");
-        fs::create_directory_symlink(дом.Путь() / "Documents",
-                                     дом.Путь() / имя / "drive_c/users/u/Documents");
+        fs::create_directory_symlink(дом.Путь() / "Documents", дом.Путь() / имя / "drive_c/users/u/Documents");
     }
     const auto итог = НайтиСохранения({{"A", дом.Путь() / "a/drive_c"}, {"B", дом.Путь() / "b/drive_c"}});
     EXPECT_EQ(Папки(итог, дом.Путь()), std::vector<std::string>{"A a/drive_c/users/u/Documents/save"});

@@ -112,7 +112,7 @@ TEST(ПрефиксыWine, ТильдаТолькоДляДомашнейПап�
         const char* Путь;
         const char* Надпись;
     } случаи[] = {
-        {"/home/p/.wine", "~/.wine"}, {"/home/p", "~"}, {"/home/p/", "~"},
+        {"/home/p/.wine", "~/.wine"},         {"/home/p", "~"},           {"/home/p/", "~"},
         {"/home/pp/.wine", "/home/pp/.wine"}, {"/opt/wine", "/opt/wine"},
     };
     for (const auto& с : случаи) EXPECT_EQ(СТильдой(с.Путь, "/home/p"), с.Надпись) << с.Путь;

@@ -37,7 +37,6 @@ struct СлучайОтказа {
 };
 void PrintTo(const СлучайОтказа& с, std::ostream* os) { *os << с.Имя; }
 
-
 class ОтказЗаписи : public ::testing::TestWithParam<СлучайОтказа> {};
 
 TEST_P(ОтказЗаписи, ФайлНеМеняется) {
@@ -74,14 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
                      Недопустимо + "Количество гемм",
                      "tbКолГемм",
                      {{Доспех, "7"}}},
-        СлучайОтказа{"MinAboveMax", {{СтрокаМинУрона, "12"}, {СтрокаМаксУрона, "5"}}, {},
-                     "Минимальный урон не может быть больше максимального!", "tbМинУрон", {}},
-        СлучайОтказа{"MinAboveMaxAfterRefill", {{СтрокаМинУрона, ""}, {СтрокаМаксУрона, "3"}}, {},
-                     "Минимальный урон не может быть больше максимального!", "tbМинУрон", {{СтрокаМинУрона, "5"}}},
-        СлучайОтказа{"ZeroMinBesideMax", {{СтрокаМинУрона, "0"}, {СтрокаМаксУрона, "5"}}, {},
-                     "Минимальный урон не может быть равен 0, если максимальный урон больше 0", "tbМинУрон", {}},
-        СлучайОтказа{"NameCharOutsideCodePage", {}, "Меч☃", "В названии есть символ «☃», которого нет в кодировке игры",
-                     "tbНазвание", {}}),
+        СлучайОтказа{"MinAboveMax",
+                     {{СтрокаМинУрона, "12"}, {СтрокаМаксУрона, "5"}},
+                     {},
+                     "Минимальный урон не может быть больше максимального!",
+                     "tbМинУрон",
+                     {}},
+        СлучайОтказа{"MinAboveMaxAfterRefill",
+                     {{СтрокаМинУрона, ""}, {СтрокаМаксУрона, "3"}},
+                     {},
+                     "Минимальный урон не может быть больше максимального!",
+                     "tbМинУрон",
+                     {{СтрокаМинУрона, "5"}}},
+        СлучайОтказа{"ZeroMinBesideMax",
+                     {{СтрокаМинУрона, "0"}, {СтрокаМаксУрона, "5"}},
+                     {},
+                     "Минимальный урон не может быть равен 0, если максимальный урон больше 0",
+                     "tbМинУрон",
+                     {}},
+        СлучайОтказа{"NameCharOutsideCodePage",
+                     {},
+                     "Меч☃",
+                     "В названии есть символ «☃», которого нет в кодировке игры",
+                     "tbНазвание",
+                     {}}),
     [](const auto& info) { return std::string(info.param.Имя); });
 
 struct СлучайЗначения {
@@ -91,7 +106,6 @@ struct СлучайЗначения {
     std::uint32_t Записано;
 };
 void PrintTo(const СлучайЗначения& с, std::ostream* os) { *os << с.Имя; }
-
 
 class ЗначениеЗаписи : public ::testing::TestWithParam<СлучайЗначения> {};
 
@@ -163,33 +177,32 @@ TEST_P(ПрочтениеЗначения, ПишетсяТолькоПрочт�
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Случаи, ПрочтениеЗначения,
-    ::testing::Values(
-        // Read otherwise by the locale than from the start: refused.
-        СлучайПрочтения{"CommaGroupsDefault", false, "1,000", std::nullopt},
-        СлучайПрочтения{"CommaGroupsTooLong", false, "1,000,000", std::nullopt},
-        СлучайПрочтения{"CommaGroupsShort", false, "1,0", std::nullopt},
-        СлучайПрочтения{"Parentheses", false, "(5)", std::nullopt},
-        СлучайПрочтения{"CurrencyBefore", false, "$5", std::nullopt},
-        СлучайПрочтения{"SignAfter", false, "5-", std::nullopt},
-        СлучайПрочтения{"RussianDecimalRoundsUp", true, "2,6", std::nullopt},
-        СлучайПрочтения{"RussianNoBreakSpaceGroups", true, "1\u00A0000", std::nullopt},
-        СлучайПрочтения{"RussianCurrencyBefore", true, "₽5", std::nullopt},
-        СлучайПрочтения{"RussianPointIsNoNumber", true, "1.5", std::nullopt},
-        // The same field both ways: written as today.
-        СлучайПрочтения{"RussianDecimalTieToEven", true, "2,5", 2},
-        СлучайПрочтения{"RussianDecimalZeros", true, "12,0", 12},
-        СлучайПрочтения{"RussianCommaThousandthsIsOne", true, "1,000", 1},
-        СлучайПрочтения{"RussianCurrencyAfter", true, "5 ₽", 5},
-        СлучайПрочтения{"CurrencyAfter", false, "5$", 5},
-        СлучайПрочтения{"PlusSign", false, "+5", 5},
-        СлучайПрочтения{"Exponent", false, "1e3", 1000},
-        СлучайПрочтения{"ExponentBothCutToLimit", false, "1e10", 9999},
-        СлучайПрочтения{"Octal", false, "&O17", 15},
-        СлучайПрочтения{"PointDecimal", false, "7.49", 7},
-        СлучайПрочтения{"SignAfterZero", false, "0-", 0}),
-    [](const auto& info) { return std::string(info.param.Имя); });
+INSTANTIATE_TEST_SUITE_P(Случаи, ПрочтениеЗначения,
+                         ::testing::Values(
+                             // Read otherwise by the locale than from the start: refused.
+                             СлучайПрочтения{"CommaGroupsDefault", false, "1,000", std::nullopt},
+                             СлучайПрочтения{"CommaGroupsTooLong", false, "1,000,000", std::nullopt},
+                             СлучайПрочтения{"CommaGroupsShort", false, "1,0", std::nullopt},
+                             СлучайПрочтения{"Parentheses", false, "(5)", std::nullopt},
+                             СлучайПрочтения{"CurrencyBefore", false, "$5", std::nullopt},
+                             СлучайПрочтения{"SignAfter", false, "5-", std::nullopt},
+                             СлучайПрочтения{"RussianDecimalRoundsUp", true, "2,6", std::nullopt},
+                             СлучайПрочтения{"RussianNoBreakSpaceGroups", true, "1\u00A0000", std::nullopt},
+                             СлучайПрочтения{"RussianCurrencyBefore", true, "₽5", std::nullopt},
+                             СлучайПрочтения{"RussianPointIsNoNumber", true, "1.5", std::nullopt},
+                             // The same field both ways: written as today.
+                             СлучайПрочтения{"RussianDecimalTieToEven", true, "2,5", 2},
+                             СлучайПрочтения{"RussianDecimalZeros", true, "12,0", 12},
+                             СлучайПрочтения{"RussianCommaThousandthsIsOne", true, "1,000", 1},
+                             СлучайПрочтения{"RussianCurrencyAfter", true, "5 ₽", 5},
+                             СлучайПрочтения{"CurrencyAfter", false, "5$", 5},
+                             СлучайПрочтения{"PlusSign", false, "+5", 5},
+                             СлучайПрочтения{"Exponent", false, "1e3", 1000},
+                             СлучайПрочтения{"ExponentBothCutToLimit", false, "1e10", 9999},
+                             СлучайПрочтения{"Octal", false, "&O17", 15},
+                             СлучайПрочтения{"PointDecimal", false, "7.49", 7},
+                             СлучайПрочтения{"SignAfterZero", false, "0-", 0}),
+                         [](const auto& info) { return std::string(info.param.Имя); });
 
 struct СлучайУрона {
     const char* Имя;
@@ -199,14 +212,12 @@ struct СлучайУрона {
 };
 void PrintTo(const СлучайУрона& с, std::ostream* os) { *os << с.Имя; }
 
-
 class УронЗаписи : public ::testing::TestWithParam<СлучайУрона> {};
 
 TEST_P(УронЗаписи, СворачиваетсяВОсновуИРазброс) {
     const auto& с = GetParam();
     Игра игра(Вещи());
-    const ТекстыПолей тексты =
-        СПравками(игра.Показать(0), {{СтрокаМинУрона, с.Мин}, {СтрокаМаксУрона, с.Макс}});
+    const ТекстыПолей тексты = СПравками(игра.Показать(0), {{СтрокаМинУрона, с.Мин}, {СтрокаМаксУрона, с.Макс}});
     const Ответ ответ = игра.Редактор.Записать(тексты);
     ASSERT_EQ(ответ.Итог, Исход::Готово) << ответ.Известить->Текст("\n");
     EXPECT_EQ(ответ.Дозаполнить, с.Дозаполнено);
@@ -217,8 +228,7 @@ TEST_P(УронЗаписи, СворачиваетсяВОсновуИРазб�
 
 INSTANTIATE_TEST_SUITE_P(
     Случаи, УронЗаписи,
-    ::testing::Values(СлучайУрона{"SevenSeven", "7", "7", 6, 1, {}},
-                      СлучайУрона{"NoDamage", "0", "0", 0, 0, {}},
+    ::testing::Values(СлучайУрона{"SevenSeven", "7", "7", 6, 1, {}}, СлучайУрона{"NoDamage", "0", "0", 0, 0, {}},
                       СлучайУрона{"OneToLimit", "1", "9999", 0, 9999, {}},
                       СлучайУрона{"BothCutToLimit", "1e10", "20000", 9998, 1, {}},
                       // Emptied damage boxes keep the damage they showed (5 to 12: base 4, spread 8).
@@ -300,8 +310,8 @@ TEST(Запись, ХранимыеЗначенияТолькоДляЧтени�
     ТекстыПолей тексты = игра.Показать(2);
     const auto до = игра.Байты();
     const auto& вещь = игра.Файл.Позиции[2];
-    тексты.Значения[Доспех] = "zz";           // never examined: the field is kept as stored
-    тексты.Значения[СтрокаМинУрона] = "12";   // the pair is kept, and not checked either
+    тексты.Значения[Доспех] = "zz";          // never examined: the field is kept as stored
+    тексты.Значения[СтрокаМинУрона] = "12";  // the pair is kept, and not checked either
     тексты.Значения[СтрокаМаксУрона] = "";
     тексты.Значения[Жизнь] = "77";
     const Ответ ответ = игра.Редактор.Записать(тексты);
@@ -315,7 +325,8 @@ TEST(Запись, ХранимыеЗначенияТолькоДляЧтени�
     std::set<std::size_t> ключ;
     for (int r : {Доспех, СтрокаМинУрона, СтрокаМаксУрона})
         for (int j = 0; j < 4; ++j)
-            ключ.insert(static_cast<std::size_t>(вещь.Данные - 1 + Параметры[static_cast<std::size_t>(r)].Смещение + j));
+            ключ.insert(
+                static_cast<std::size_t>(вещь.Данные - 1 + Параметры[static_cast<std::size_t>(r)].Смещение + j));
     for (std::size_t i : ключ) EXPECT_EQ(после[i], до[i]) << i;
 }
 
@@ -363,7 +374,6 @@ struct СлучайПеремены {
     Действие Что;
 };
 void PrintTo(const СлучайПеремены& с, std::ostream* os) { *os << с.Имя; }
-
 
 class ФайлИзменилсяНаДиске : public ::testing::TestWithParam<СлучайПеремены> {};
 
@@ -417,11 +427,10 @@ TEST_P(ФайлИзменилсяНаДиске, ДействиеОтказыв�
     }
 
     EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
-    EXPECT_EQ(ответ.Известить,
-              (Сообщение{{"Файл " + игра.Путь +
-                             " изменился на диске после открытия (возможно, его перезаписала игра). "
-                             "Выберите папку с сохраненной игрой еще раз."},
-                         Значок::Ошибка}));
+    EXPECT_EQ(ответ.Известить, (Сообщение{{"Файл " + игра.Путь +
+                                           " изменился на диске после открытия (возможно, его перезаписала игра). "
+                                           "Выберите папку с сохраненной игрой еще раз."},
+                                          Значок::Ошибка}));
     EXPECT_FALSE(ответ.Вывести);
     EXPECT_FALSE(игра.Редактор.ФайлОткрыт());
     EXPECT_FALSE(игра.Редактор.ПоказаннаяВещь());
@@ -432,7 +441,8 @@ TEST_P(ФайлИзменилсяНаДиске, ДействиеОтказыв�
         EXPECT_EQ(ПрочестьВесьФайл(старый), староеСодержимое);
     }
     // Nothing more can happen to either file until the folder is chosen again.
-    EXPECT_EQ(игра.Редактор.Записать(тексты).Известить->Текст("\n"), "Сохранять нечего - Вы не выбрали папку с игрой");
+    EXPECT_EQ(игра.Редактор.Записать(тексты).Известить->Текст("\n"),
+              "Сохранять нечего - Вы не выбрали папку с игрой");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -452,7 +462,6 @@ struct СлучайСбоя {
     const char* Начало;  // the first line of the message
 };
 void PrintTo(const СлучайСбоя& с, std::ostream* os) { *os << с.Имя; }
-
 
 class СбойЗаписи : public ::testing::TestWithParam<СлучайСбоя> {};
 

@@ -91,9 +91,9 @@ TEST(КрайниеФайлы, SparseFileOverTwoGiBIndexesAndWritesItemsBelowThe
     ASSERT_EQ(ред.Записать(т).Известить->Текст("\n"), "Параметры записаны");
 
     auto ждём = край.Байты;
-    ЗаписатьЗначение(std::span<std::uint8_t, РазмерБлокаДанных>(ждём.data() + край.Позиции[0].Данные - 1,
-                                                                  РазмерБлокаДанных),
-                     Параметры[7].Смещение, 26);
+    ЗаписатьЗначение(
+        std::span<std::uint8_t, РазмерБлокаДанных>(ждём.data() + край.Позиции[0].Данные - 1, РазмерБлокаДанных),
+        Параметры[7].Смещение, 26);
     EXPECT_EQ(ПрочестьИз(путь, смещениеКрая, ждём.size()), ждём);
     EXPECT_EQ(ПрочестьИз(путь, смещениеДали, даль.Байты.size()), даль.Байты);
     EXPECT_EQ(ПрочестьИз(путь, 0, начало.Байты.size()), начало.Байты);
@@ -122,7 +122,8 @@ TEST_P(НеТотФайл, IsRefusedWithAReasonAndThePreviousGameStaysOpen) {
     const Ответ ответ = ред.ВыбратьПапку(новая.Строка());
     EXPECT_EQ(ответ.Итог, GetParam().Итог);
     ASSERT_TRUE(ответ.Известить);
-    EXPECT_NE(ответ.Известить->Текст("\n").find(GetParam().Причина), std::string::npos) << ответ.Известить->Текст("\n");
+    EXPECT_NE(ответ.Известить->Текст("\n").find(GetParam().Причина), std::string::npos)
+        << ответ.Известить->Текст("\n");
     if (GetParam().Итог == Исход::Поврежден) {
         // A damaged file closes the game, as an opening always did.
         EXPECT_FALSE(ред.ФайлОткрыт());
@@ -137,7 +138,8 @@ const СлучайНеФайла СлучаиНеФайла[] = {
      "Вероятно, файл <items.000> поврежден!"},
     {"empty", [](const fs::path& п) { ЗаписатьФайл(п, {}); }, Исход::Поврежден,
      "Вероятно, файл <items.000> поврежден!"},
-    {"directory", [](const fs::path& п) { fs::create_directory(п); }, Исход::НетФайла, "нет необходимых файлов игры"},
+    {"directory", [](const fs::path& п) { fs::create_directory(п); }, Исход::НетФайла,
+     "нет необходимых файлов игры"},
 #ifndef _WIN32  // neither named pipes nor symbolic links a user makes live in a Windows folder
     // Opening a FIFO for reading blocks until a writer comes: it must be refused, not waited on.
     {"fifo", [](const fs::path& п) { ASSERT_EQ(mkfifo(п.c_str(), 0644), 0); }, Исход::ОшибкаФайла, "FIFO"},
@@ -230,7 +232,8 @@ TEST(КрайниеФайлы, ReadOnlyFileSystemIsRefusedWithTheReason) {
     EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
     ASSERT_TRUE(ответ.Известить);
     EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
-    EXPECT_NE(ответ.Известить->Текст("\n").find(std::strerror(EROFS)), std::string::npos) << ответ.Известить->Текст("\n");
+    EXPECT_NE(ответ.Известить->Текст("\n").find(std::strerror(EROFS)), std::string::npos)
+        << ответ.Известить->Текст("\n");
     EXPECT_FALSE(ред.ФайлОткрыт());
     EXPECT_EQ(ПрочестьФайл(папка.Строка() + "/items.000"), исходный);
 }

@@ -63,9 +63,7 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     const auto игровой = СобратьФайл(вещи).Байты;
     std::vector<std::uint8_t> ждём = игровой;  // what the path must hold afterwards
     switch (случай.Как) {
-    case Изменение::Нет:
-        ждём = исходный;
-        break;
+    case Изменение::Нет: ждём = исходный; break;
     case Изменение::Заменен: {
         const fs::path новый = папка.Путь() / "items.000.tmp";
         ЗаписатьФайл(новый, игровой);
@@ -91,21 +89,16 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
     }
     case Изменение::Удален:
         fs::remove(ПутьИзUtf8(путь));
-        if (fs::exists(ПутьИзUtf8(путь))) GTEST_SKIP() << "this system keeps a deleted file's name while it is open";
+        if (fs::exists(ПутьИзUtf8(путь)))
+            GTEST_SKIP() << "this system keeps a deleted file's name while it is open";
         break;
     }
 
     Ответ ответ;
     switch (случай.Что) {
-    case Действие::Искать:
-        ответ = ред.ИскатьСНачала("щит");
-        break;
-    case Действие::Показать:
-        ответ = ред.Показать(2);
-        break;
-    case Действие::Записать:
-        ответ = ред.Записать(Правка(*показ.Вывести));
-        break;
+    case Действие::Искать: ответ = ред.ИскатьСНачала("щит"); break;
+    case Действие::Показать: ответ = ред.Показать(2); break;
+    case Действие::Записать: ответ = ред.Записать(Правка(*показ.Вывести)); break;
     }
 
     if (случай.Как == Изменение::Нет) {
@@ -137,7 +130,8 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
 
     // The stale index is gone: a later write has nothing to write into, until the folder is chosen again.
     EXPECT_FALSE(ред.ФайлОткрыт());
-    EXPECT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст("\n"), "Сохранять нечего - Вы не выбрали папку с игрой");
+    EXPECT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст("\n"),
+              "Сохранять нечего - Вы не выбрали папку с игрой");
     if (случай.Как == Изменение::Удален) {
         EXPECT_EQ(ред.ВыбратьПапку(папка.Строка()).Итог, Исход::НетФайла);
         EXPECT_FALSE(fs::exists(путь));
@@ -187,7 +181,8 @@ TEST(ТихаяПерезапись, SameSizeRewriteWithTheTimeRestoredIsRefused
         const Ответ ответ = ред.Записать(Правка(*показ.Вывести));
         EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
         ASSERT_TRUE(ответ.Известить);
-        EXPECT_NE(ответ.Известить->Текст("\n").find("изменился на диске"), std::string::npos) << ответ.Известить->Текст("\n");
+        EXPECT_NE(ответ.Известить->Текст("\n").find("изменился на диске"), std::string::npos)
+            << ответ.Известить->Текст("\n");
         EXPECT_TRUE(ПрочестьФайл(путь) == игровой);
         EXPECT_FALSE(ред.ФайлОткрыт());
     }
@@ -198,10 +193,10 @@ std::vector<СлучайИзменения> Случаи() {
     static std::vector<std::string> имена;
     std::vector<СлучайИзменения> итог;
     const std::pair<const char*, Изменение> изменения[] = {{"unchanged", Изменение::Нет},
-                                                         {"replaced", Изменение::Заменен},
-                                                         {"truncated", Изменение::Усечен},
-                                                         {"rewritten", Изменение::Переписан},
-                                                         {"deleted", Изменение::Удален}};
+                                                           {"replaced", Изменение::Заменен},
+                                                           {"truncated", Изменение::Усечен},
+                                                           {"rewritten", Изменение::Переписан},
+                                                           {"deleted", Изменение::Удален}};
     const std::pair<const char*, Действие> действия[] = {
         {"search", Действие::Искать}, {"display", Действие::Показать}, {"write", Действие::Записать}};
     имена.reserve(64);

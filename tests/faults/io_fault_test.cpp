@@ -47,9 +47,10 @@ std::vector<СлучайСбоя> Случаи() {
         {"flush_eio_once", {ОперацияВВ::Сброс, 1, false, ВидСбоя::Ошибка, EIO}},
         {"flush_eio_always", {ОперацияВВ::Сброс, 1, true, ВидСбоя::Ошибка, EIO}},
     };
-    const std::pair<const char*, Действие> действия[] = {
-        {"open", Действие::Открыть}, {"search", Действие::Искать}, {"display", Действие::Показать},
-        {"write", Действие::Записать}};
+    const std::pair<const char*, Действие> действия[] = {{"open", Действие::Открыть},
+                                                         {"search", Действие::Искать},
+                                                         {"display", Действие::Показать},
+                                                         {"write", Действие::Записать}};
     static std::vector<std::string> имена;  // the case names outlive the table
     имена.reserve(64);
     std::vector<СлучайСбоя> итог;
@@ -92,12 +93,8 @@ protected:
         }
         EXPECT_EQ(р.Ред.ВыбратьПапку(папка_.Строка()).Итог, Исход::Готово);
         switch (GetParam().Что) {
-        case Действие::Искать:
-            взвести();
-            return р.Ред.ИскатьСНачала(Образец);
-        case Действие::Показать:
-            взвести();
-            return р.Ред.Показать(1);
+        case Действие::Искать: взвести(); return р.Ред.ИскатьСНачала(Образец);
+        case Действие::Показать: взвести(); return р.Ред.Показать(1);
         default: {
             const Ответ показ = р.Ред.Показать(1);
             EXPECT_TRUE(показ.Вывести);
@@ -168,7 +165,8 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
         case Действие::Открыть:
             if (ошибка) {
                 EXPECT_FALSE(р.Ред.ФайлОткрыт());
-                EXPECT_EQ(р.Ред.ИскатьСНачала(Образец).Известить->Текст("\n"), "Сначала выберите папку с сохраненной игрой!");
+                EXPECT_EQ(р.Ред.ИскатьСНачала(Образец).Известить->Текст("\n"),
+                          "Сначала выберите папку с сохраненной игрой!");
             } else {
                 EXPECT_EQ(р.Ред.ЧислоЗаписей(), 3);
             }
@@ -177,14 +175,16 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
         case Действие::Показать:
             if (ошибка) {
                 EXPECT_FALSE(р.Ред.ПоказаннаяВещь());
-                EXPECT_EQ(р.Ред.Записать(ТекстыПолей{}).Известить->Текст("\n"), "Сохранять нечего - вещь не найдена");
+                EXPECT_EQ(р.Ред.Записать(ТекстыПолей{}).Известить->Текст("\n"),
+                          "Сохранять нечего - вещь не найдена");
             }
             EXPECT_TRUE(файл == исходный_) << ПерваяРазница(файл, исходный_);
             break;
         case Действие::Записать:
             if (ошибка) {
                 EXPECT_NE(текст.find("Параметры не записаны."), std::string::npos) << текст;
-                const bool повтор = сбой.ИДалее && (сбой.Операция == ОперацияВВ::Запись || сбой.Операция == ОперацияВВ::Сброс);
+                const bool повтор =
+                    сбой.ИДалее && (сбой.Операция == ОперацияВВ::Запись || сбой.Операция == ОперацияВВ::Сброс);
                 // Once: the bytes written before the failure were put back. From then on the
                 // restore may fail too; the user is told the item may be half written exactly when
                 // its bytes are not the original ones (a first write that never landed harms nothing).
@@ -224,13 +224,14 @@ TEST(СбоиОткрытия, AFileThatCannotBeOpenedKeepsThePreviousGame) {
     прежняя.ЗаписатьВещи(СобратьФайл(ТриВещи()).Байты);
     новая.ЗаписатьВещи(СобратьФайл(ТриВещи()).Байты);
     bool отказать = false;
-    Редактор ред(ЧисловойФормат{}, [&отказать](const std::string& путь, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
-        if (отказать) {
-            ошибка = {EACCES, std::strerror(EACCES)};
-            return nullptr;
-        }
-        return ФайлВещей::Открыть(путь, ошибка);
-    });
+    Редактор ред(ЧисловойФормат{},
+                 [&отказать](const std::string& путь, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
+                     if (отказать) {
+                         ошибка = {EACCES, std::strerror(EACCES)};
+                         return nullptr;
+                     }
+                     return ФайлВещей::Открыть(путь, ошибка);
+                 });
     ASSERT_EQ(ред.ВыбратьПапку(прежняя.Строка()).Итог, Исход::Готово);
     отказать = true;
     const Ответ ответ = ред.ВыбратьПапку(новая.Строка());

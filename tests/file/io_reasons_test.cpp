@@ -35,13 +35,29 @@ TEST_P(ПричинаПоКоду, ReadsInRussianWithTheSystemWordsBeside) {
 }
 
 const СлучайКода СлучаиКодов[] = {
-    {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EPERM", EPERM}, {"ELOOP", ELOOP}, {"ENOTDIR", ENOTDIR},
-    {"EISDIR", EISDIR}, {"ENXIO", ENXIO}, {"ETXTBSY", ETXTBSY}, {"EROFS", EROFS}, {"ENOSPC", ENOSPC},
+    {"ENOENT", ENOENT},
+    {"EACCES", EACCES},
+    {"EPERM", EPERM},
+    {"ELOOP", ELOOP},
+    {"ENOTDIR", ENOTDIR},
+    {"EISDIR", EISDIR},
+    {"ENXIO", ENXIO},
+    {"ETXTBSY", ETXTBSY},
+    {"EROFS", EROFS},
+    {"ENOSPC", ENOSPC},
 #ifdef EDQUOT  // Windows' C runtime has neither disk quotas nor stale network handles as errno codes
     {"EDQUOT", EDQUOT},
 #endif
-    {"EFBIG", EFBIG}, {"EIO", EIO}, {"EOVERFLOW", EOVERFLOW}, {"EBUSY", EBUSY}, {"EAGAIN", EAGAIN},
-    {"EINTR", EINTR}, {"ENAMETOOLONG", ENAMETOOLONG}, {"EMFILE", EMFILE}, {"ENFILE", ENFILE}, {"ENOMEM", ENOMEM},
+    {"EFBIG", EFBIG},
+    {"EIO", EIO},
+    {"EOVERFLOW", EOVERFLOW},
+    {"EBUSY", EBUSY},
+    {"EAGAIN", EAGAIN},
+    {"EINTR", EINTR},
+    {"ENAMETOOLONG", ENAMETOOLONG},
+    {"EMFILE", EMFILE},
+    {"ENFILE", ENFILE},
+    {"ENOMEM", ENOMEM},
 #ifdef ESTALE
     {"ESTALE", ESTALE},
 #endif

@@ -65,20 +65,18 @@ TEST_P(ИндексСписка, ОстанавливаетсяНаПервой�
         ASSERT_EQ(итог.Записи.size(), с.Проиндексировано);
         EXPECT_TRUE(std::equal(итог.Записи.begin(), итог.Записи.end(), ф.Позиции.begin()));
         // Nothing indexed points past the end of the file.
-        for (const auto& з : итог.Записи)
-            EXPECT_LE(з.Данные, static_cast<std::int32_t>(ф.Байты.size()) + 1);
+        for (const auto& з : итог.Записи) EXPECT_LE(з.Данные, static_cast<std::int32_t>(ф.Байты.size()) + 1);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Таблица, ИндексСписка,
-    ::testing::Values(
-        СлучайСписка{"Missing523With524Present", {Вещь(521), Вещь(522), Вещь(524), Вещь(525)}, 2},
-        СлучайСписка{"SecondItemMarkedOnce", {Вещь(521), Вещь(522, 1), Вещь(523)}, 1},
-        СлучайСписка{"SecondItemMarkedTwice", {Вещь(521), Вещь(522, 2), Вещь(523)}, 1},
-        СлучайСписка{"LastItemMarkedTwice", {Вещь(521), Вещь(522), Вещь(523, 2)}, 2},
-        СлучайСписка{"FirstItemMarkedTwice", {Вещь(521, 2), Вещь(522)}, 0},
-        СлучайСписка{"FirstItemMarkedOnce", {Вещь(521, 1)}, 0}),
+    ::testing::Values(СлучайСписка{"Missing523With524Present", {Вещь(521), Вещь(522), Вещь(524), Вещь(525)}, 2},
+                      СлучайСписка{"SecondItemMarkedOnce", {Вещь(521), Вещь(522, 1), Вещь(523)}, 1},
+                      СлучайСписка{"SecondItemMarkedTwice", {Вещь(521), Вещь(522, 2), Вещь(523)}, 1},
+                      СлучайСписка{"LastItemMarkedTwice", {Вещь(521), Вещь(522), Вещь(523, 2)}, 2},
+                      СлучайСписка{"FirstItemMarkedTwice", {Вещь(521, 2), Вещь(522)}, 0},
+                      СлучайСписка{"FirstItemMarkedOnce", {Вещь(521, 1)}, 0}),
     [](const auto& info) { return std::string(info.param.Имя); });
 
 // Files written by hand, where the order of the markers matters.
@@ -111,28 +109,23 @@ INSTANTIATE_TEST_SUITE_P(
     Таблица, ИндексРазметки,
     ::testing::Values(
         // 522's first marker lies between 521's second and third: it counts.
-        СлучайРазметки{"NextItemSearchedFromSecondMarker",
-                       "__G521a__G521b__G522c__G521d__G522e__G522f",
-                       {{7, 28}, {21, 42}}},
+        СлучайРазметки{
+            "NextItemSearchedFromSecondMarker", "__G521a__G521b__G522c__G521d__G522e__G522f", {{7, 28}, {21, 42}}},
         // A marker is a plain byte string: "__G522" is found inside "__G5220".
-        СлучайРазметки{"MarkerInsideLongerNumber",
-                       "__G521__G521__G521__G5220x__G5220y__G5220z",
-                       {{7, 19}, {25, 41}}},
+        СлучайРазметки{
+            "MarkerInsideLongerNumber", "__G521__G521__G521__G5220x__G5220y__G5220z", {{7, 19}, {25, 41}}},
         // A stray first "__G521" before the real record is item 521's first marker.
         СлучайРазметки{"FirstOccurrenceStartsTheScan", "xx__G521yy__G521zz__G521ww", {{9, 25}}},
         // A third marker that ends at the last byte leaves the file at its end, and the scan ends.
-        СлучайРазметки{"ThirdMarkerAtLastByteEndsScan",
-                       "__G521a__G521b__G522__G522__G522c__G521",
-                       {{7, 40}}},
+        СлучайРазметки{"ThirdMarkerAtLastByteEndsScan", "__G521a__G521b__G522__G522__G522c__G521", {{7, 40}}},
         СлучайРазметки{"OnlyMarkersNoRecord", "__G521__G521__G521", {{7, 19}}},
         // "__G5220" is 522's marker and 5220's at once; the third 522 comes after item 523 is whole.
         СлучайРазметки{"PrefixTrapServesAsThirdMarkerLate",
                        "__G521__G521__G521__G522__G522__G523__G523__G523__G5220",
                        {{7, 19}, {25, 55}, {37, 49}}},
         // A third marker of 521 long after 522 is whole: 522 counts, read from its own markers.
-        СлучайРазметки{"ThirdMarkerAfterNextItem",
-                       "__G521a__G521b__G522__G522__G522c__G521d",
-                       {{7, 40}, {21, 33}}},
+        СлучайРазметки{
+            "ThirdMarkerAfterNextItem", "__G521a__G521b__G522__G522__G522c__G521d", {{7, 40}, {21, 33}}},
         // An item whose third marker never comes stops the scan even when later items are whole.
         СлучайРазметки{"MissingThirdHidesLaterItems", "__G521__G521__G522__G522__G522", {}},
         // Marker bytes split by the start of another: "___G" holds one, "__G_G521" none for G.
@@ -176,7 +169,9 @@ public:
     }
     ОшибкаВВ Сбросить() override { return источник_.Сбросить(); }
     ОшибкаВВ Размер(std::int64_t& размер) override { return источник_.Размер(размер); }
-    void ЧитатьНаперед(std::int64_t смещение, std::int64_t длина) override { Подсказки.push_back({смещение, длина}); }
+    void ЧитатьНаперед(std::int64_t смещение, std::int64_t длина) override {
+        Подсказки.push_back({смещение, длина});
+    }
 
     struct Кусок {
         std::int64_t Смещение, Длина;
@@ -213,8 +208,8 @@ TEST(ОдинПроход, СовпадаетСЦепочкойПоисковН�
         БайтыВПамяти память(Байты(байты));
         const auto эталон = ИндексироватьПоиском(память);
         сВещами += !эталон.Записи.empty();
-        for (std::size_t буфер : {std::size_t{1}, std::size_t{16}, std::size_t{17}, std::size_t{23}, std::size_t{64},
-                                  std::size_t{1} << 20}) {
+        for (std::size_t буфер : {std::size_t{1}, std::size_t{16}, std::size_t{17}, std::size_t{23},
+                                  std::size_t{64}, std::size_t{1} << 20}) {
             const auto итог = Индексировать(память, буфер);
             ASSERT_EQ(итог.Поврежден, эталон.Поврежден) << байты;
             ASSERT_EQ(итог.Записи, эталон.Записи) << "buffer " << буфер << ": " << байты;
@@ -362,8 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Таблица, ДальнийИндекс,
                              // The third marker would end at position 2147483647: out of reach.
                              СлучайДальнегоИндекса{"ThirdMarkerBeyondReach", 2147483000, 2147483641, 2},
                              // It ends at 2147483646: the item's Данные is 2147483647, the largest position.
-                             СлучайДальнегоИндекса{"ThirdMarkerEndsAtLastReachable", 2147483000,
-                                                   2147483640, 3}),
+                             СлучайДальнегоИндекса{"ThirdMarkerEndsAtLastReachable", 2147483000, 2147483640, 3}),
                          [](const auto& info) { return std::string(info.param.Имя); });
 
 }  // namespace

@@ -36,7 +36,6 @@ struct СлучайПоиска {
 };
 void PrintTo(const СлучайПоиска& с, std::ostream* os) { *os << с.Имя; }
 
-
 const СлучайПоиска СлучаиПоиска[] = {
     {"MarkerAtStart", "__G521xyz", 1, "__G521", true, 7},
     {"FailedAttemptRestartsOneByteOn", "xxxxxxxxx___G521yy", 1, "__G521", true, 17},
@@ -193,7 +192,6 @@ struct СлучайЧтения {
 };
 void PrintTo(const СлучайЧтения& с, std::ostream* os) { *os << с.Имя; }
 
-
 const СлучайЧтения СлучаиЧтения[] = {
     {"ZeroByteKept", std::string("\x41\x00\x42", 3), 1, 3, 64, 0, std::string("\x41\x00\x42", 3)},
     {"WholeFile", "abcdef", 1, 6, 64, 0, "abcdef"},
@@ -252,7 +250,6 @@ struct СлучайДальнегоПоиска {
     std::int32_t Позиция;
 };
 void PrintTo(const СлучайДальнегоПоиска& с, std::ostream* os) { *os << с.Имя; }
-
 
 const СлучайДальнегоПоиска СлучаиДальнегоПоиска[] = {
     {"EndsAtLastReachable", 2147483643, 2147483000, "__G9", true, 2147483647},

@@ -35,7 +35,7 @@ public:
 
     std::int64_t Чтений = 0;
     std::int64_t Прочитано = 0;
-    std::int64_t ОтказСБайта = -1;     // a read touching this offset or later fails with EIO
+    std::int64_t ОтказСБайта = -1;  // a read touching this offset or later fails with EIO
     bool ОтказРазмера = false;
     std::int64_t ЗаявленныйРазмер = -1;  // >= 0: the size reported, whatever the data holds
 

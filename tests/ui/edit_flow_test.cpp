@@ -10,13 +10,12 @@ namespace {
 std::vector<ВещьДляФайла> Вещи() {
     ВещьДляФайла кинжал{.Название = "Dagger"};
     кинжал.СУроном(2, 6).С(4, 20).С(5, 15);
-    ВещьДляФайла куртка{.Название =
-                            "\xCA\xEE\xE6\xE0\xED\xE0\xFF \xEA\xF3\xF0\xF2\xEA\xE0"};  // Кожаная куртка
+    ВещьДляФайла куртка{.Название = "\xCA\xEE\xE6\xE0\xED\xE0\xFF \xEA\xF3\xF0\xF2\xEA\xE0"};  // Кожаная куртка
     куртка.С(0, 12).С(4, 25).С(5, 25);
     ВещьДляФайла кольцо{.Название =
                             "\xCA\xEE\xEB\xFC\xF6\xEE \xEB\xEE\xE2\xEA\xEE\xF1\xF2\xE8"};  // Кольцо ловкости
     кольцо.С(17, 15).С(9, 3000000000u);  // a stored field the editor cannot form
-    кольцо.С(0, 2147483001u);               // ten digits in a four-character box
+    кольцо.С(0, 2147483001u);            // ten digits in a four-character box
     return {кинжал, куртка, кольцо};
 }
 

@@ -80,9 +80,8 @@ TEST_F(ОткрытиеИгры, ХорошийФайлПоказываетОж�
     bool ожиданиеВидно = false;
     auto открытие = [&](const std::string& путь, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* ф = qobject_cast<Form2*>(w); ф && ф->isVisible() &&
-                                                   ф->windowTitle() == ЗаголовокПрограммы() &&
-                                                   ф->parentWidget() == окно.get())
+            if (auto* ф = qobject_cast<Form2*>(w);
+                ф && ф->isVisible() && ф->windowTitle() == ЗаголовокПрограммы() && ф->parentWidget() == окно.get())
                 ожиданиеВидно = true;
         return ФайлВещей::Открыть(путь, ошибка);
     };

@@ -17,9 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString Q(const fs::path& путь) {
-    return QString::fromStdString(путь.string());
-}
+QString Q(const fs::path& путь) { return QString::fromStdString(путь.string()); }
 
 TEST(СписокДисковИПрефиксов, ДомИПрефиксыПослеТочекМонтирования) {
     const ПоддельныйДом дом;

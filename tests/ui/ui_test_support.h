@@ -56,9 +56,7 @@ protected:
     }
 
     QLineEdit* Поле(const char* имя) const { return окно->findChild<QLineEdit*>(QString::fromUtf8(имя)); }
-    QPushButton* Кнопка(const char* имя) const {
-        return окно->findChild<QPushButton*>(QString::fromUtf8(имя));
-    }
+    QPushButton* Кнопка(const char* имя) const { return окно->findChild<QPushButton*>(QString::fromUtf8(имя)); }
     void Нажать(const char* кнопка) { QTest::mouseClick(Кнопка(кнопка), Qt::LeftButton); }
     // Opens the game in `папка` the way a user does: the folder list, then "Выбрать".
     void ВыбратьИгру(const ВременнаяПапка& папка) {

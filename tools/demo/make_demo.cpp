@@ -119,9 +119,7 @@ std::vector<Вещь> Вещи() {
 }
 
 // One byte-stream write per item; nothing is read back.
-void Добавить(std::string& куда, std::size_t сколько, char байт) {
-    куда.append(сколько, байт);
-}
+void Добавить(std::string& куда, std::size_t сколько, char байт) { куда.append(сколько, байт); }
 
 }  // namespace
 
