@@ -6,9 +6,34 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace itemed::тест {
+
+// A case's text in quotes with its control characters spelt out: a line break in a printed case
+// would split the test list that ctest reads.
+inline std::string ВКавычках(std::string_view текст) {
+    std::string итог = "\"";
+    for (const char c : текст) {
+        const auto байт = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            итог += "\\t";
+        } else if (c == '\n') {
+            итог += "\\n";
+        } else if (c == '\r') {
+            итог += "\\r";
+        } else if (байт < 0x20 || байт == 0x7F) {
+            char код[8];
+            std::snprintf(код, sizeof код, "\\x%02X", байт);
+            итог += код;
+        } else {
+            итог += c;
+        }
+    }
+    return итог + "\"";
+}
 
 template <class Случай>
 std::string ИмяПоПечати(const ::testing::TestParamInfo<Случай>& info) {

@@ -23,7 +23,7 @@ struct СлучайПоиска {
     int Найдена;  // -1: nothing found
 };
 void PrintTo(const СлучайПоиска& с, std::ostream* os) {
-    *os << '"' << с.Образец << "\" finds ";
+    *os << ::itemed::тест::ВКавычках(с.Образец) << " finds ";
     if (с.Найдена < 0)
         *os << "nothing";
     else

@@ -26,7 +26,9 @@ struct СлучайЧисла {
     const char* Текст;
     double Ожидаемое;
 };
-void PrintTo(const СлучайЧисла& с, std::ostream* os) { *os << '"' << с.Текст << "\" reads " << с.Ожидаемое; }
+void PrintTo(const СлучайЧисла& с, std::ostream* os) {
+    *os << тест::ВКавычках(с.Текст) << " reads " << с.Ожидаемое;
+}
 
 class ЧислоВНачалеТекста : public ::testing::TestWithParam<СлучайЧисла> {};
 
@@ -101,7 +103,7 @@ struct СлучайЧисловой {
     bool ПоРусски;     // "," decimal, U+00A0 groups, "₽"
 };
 void PrintTo(const СлучайЧисловой& с, std::ostream* os) {
-    *os << '"' << с.Текст << "\" numeric " << (с.ПоУмолчанию ? "yes" : "no") << " ru "
+    *os << тест::ВКавычках(с.Текст) << " numeric " << (с.ПоУмолчанию ? "yes" : "no") << " ru "
         << (с.ПоРусски ? "yes" : "no");
 }
 
@@ -427,7 +429,8 @@ struct СлучайПоиска {
     bool Ожидаемое;
 };
 void PrintTo(const СлучайПоиска& с, std::ostream* os) {
-    *os << '"' << с.Текст << "\" has \"" << с.Образец << "\" " << (с.Ожидаемое ? "yes" : "no");
+    *os << тест::ВКавычках(с.Текст) << " has " << тест::ВКавычках(с.Образец) << " "
+        << (с.Ожидаемое ? "yes" : "no");
 }
 
 class ПоискБезРегистра : public ::testing::TestWithParam<СлучайПоиска> {};
