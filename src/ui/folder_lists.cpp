@@ -1,16 +1,11 @@
 #include "folder_lists.h"
 
-#include "edit/wine_prefixes.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
-
-#include <algorithm>
 
 namespace itemed {
 
@@ -33,56 +28,58 @@ public:
     }
 };
 
+// Drive letters and network shares name the same folder in any letter case; POSIX paths do not.
+Qt::CaseSensitivity РегистрКорня(const QString& корень) {
+    return КореньПути(корень) == QLatin1String("/") ? Qt::CaseSensitive : Qt::CaseInsensitive;
+}
+
 bool Содержит(const QString& корень, const QString& папка) {
-    if (корень == QLatin1String("/")) return папка.startsWith(QLatin1Char('/'));
-    return папка == корень || папка.startsWith(корень + QLatin1Char('/'));
+    const Qt::CaseSensitivity регистр = РегистрКорня(корень);
+    // A root ("/", "C:/") ends with its separator; any other folder is followed by one.
+    if (корень.endsWith(QLatin1Char('/'))) return папка.startsWith(корень, регистр);
+    return папка.compare(корень, регистр) == 0 || папка.startsWith(корень + QLatin1Char('/'), регистр);
 }
 
 }  // namespace
 
-QStringList СписокДисков() {
-    QStringList корни;
-    for (const QStorageInfo& том : QStorageInfo::mountedVolumes()) {
-        if (!том.isValid() || !том.isReady()) continue;
-        const QString корень = том.rootPath();
-        // Single files bound into the tree (as containers do with /etc/hosts) are not drives.
-        if (!QFileInfo(корень).isDir() || корни.contains(корень)) continue;
-        корни << корень;
+QString КореньПути(const QString& папка) {
+    const QString путь = QDir::fromNativeSeparators(папка);
+    if (путь.size() >= 2 && путь[1] == QLatin1Char(':') && путь[0].isLetter())
+        return путь.left(2) + QLatin1Char('/');
+#if defined(Q_OS_WIN)
+    if (путь.startsWith(QLatin1String("//"))) {
+        // A network share: "//server/share/". (On POSIX systems "//a" is just "/a".)
+        const qsizetype сервер = путь.indexOf(QLatin1Char('/'), 2);
+        if (сервер > 2) {
+            const qsizetype ресурс = путь.indexOf(QLatin1Char('/'), сервер + 1);
+            return (ресурс < 0 ? путь : путь.left(ресурс)) + QLatin1Char('/');
+        }
     }
-    std::sort(корни.begin(), корни.end());  // "/" sorts before every other path
-    if (корни.isEmpty() || корни.front() != QLatin1String("/")) корни.prepend(QStringLiteral("/"));
-    return корни;
+#endif
+    return QStringLiteral("/");
 }
 
-QList<Диск> СписокДисковИПрефиксов() {
-    QList<Диск> диски;
-    for (const QString& корень : СписокДисков()) диски.append({корень, корень});
-#if !defined(Q_OS_WIN)
-    // Games run through Wine keep their saves on a prefix's C: drive, deep in the home folder.
-    const Окружение окружение = ОкружениеПроцесса();
-    const QString дом = QFileInfo(QString::fromStdString(окружение.Дом.string())).canonicalFilePath();
-    const auto естьКорень = [&](const QString& к) {
-        return std::any_of(диски.begin(), диски.end(), [&](const Диск& д) { return д.Корень == к; });
-    };
-    if (!дом.isEmpty() && !естьКорень(дом)) диски.append({QStringLiteral("~"), дом});
-    for (const ПрефиксWine& префикс : НайтиПрефиксы(окружение))
-        диски.append({QString::fromStdString(префикс.Надпись), QString::fromStdString(префикс.ДискC().string())});
-#endif
-    return диски;
+QString ИмяДиска(const QString& корень, const QString& метка) {
+    QString имя = QDir::fromNativeSeparators(корень);
+    if (имя.endsWith(QLatin1Char('/'))) имя.chop(1);
+    имя = имя.toLower();
+    return метка.isEmpty() ? имя : QStringLiteral("%1 [%2]").arg(имя, метка);
 }
 
 QString ДискПапки(const QStringList& корни, const QString& папка) {
-    QString лучший = QStringLiteral("/");
+    QString лучший;
     for (const QString& к : корни)
         if (Содержит(к, папка) && к.size() > лучший.size()) лучший = к;
-    return лучший;
+    return лучший.isEmpty() ? КореньПути(папка) : лучший;
 }
 
 QStringList УровниПути(const QString& папка) {
-    QStringList уровни{QStringLiteral("/")};
-    QString путь;
-    for (const QString& часть : QDir::cleanPath(папка).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        путь += QLatin1Char('/') + часть;
+    const QString чистый = QDir::cleanPath(QDir::fromNativeSeparators(папка));
+    const QString корень = КореньПути(чистый);
+    QStringList уровни{корень};
+    QString путь = корень;
+    for (const QString& часть : чистый.mid(корень.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        путь += путь.endsWith(QLatin1Char('/')) ? часть : QLatin1Char('/') + часть;
         уровни << путь;
     }
     return уровни;
@@ -105,15 +102,16 @@ void ЗаполнитьСписокПапок(QListWidget* список, const Q
     const QStringList уровни = УровниПути(папка);
     for (int i = 0; i < уровни.size(); ++i) {
         const QString& путь = уровни[i];
-        const QString имя = i == 0 ? путь : путь.section(QLatin1Char('/'), -1);
+        const QString имя = i == 0 ? QDir::toNativeSeparators(путь) : путь.section(QLatin1Char('/'), -1);
         auto* пункт = new QListWidgetItem(открытая, имя, список);
         пункт->setData(РольПути, путь);
         пункт->setData(РольУровня, i);
     }
-    const QString основа = уровни.back() == QLatin1String("/") ? QString() : уровни.back();
+    QString основа = уровни.back();
+    if (!основа.endsWith(QLatin1Char('/'))) основа += QLatin1Char('/');
     for (const QString& имя : подпапки) {
         auto* пункт = new QListWidgetItem(закрытая, имя, список);
-        пункт->setData(РольПути, основа + QLatin1Char('/') + имя);
+        пункт->setData(РольПути, основа + имя);
         пункт->setData(РольУровня, static_cast<int>(уровни.size()));
     }
     список->setCurrentRow(static_cast<int>(уровни.size()) - 1);

@@ -138,7 +138,8 @@ bool Form1::ПерейтиВПапку(const QString& папка, const QString&
 void Form1::Drive1Change(int номер) {
     const QString корень = ui->Drive1->itemData(номер).toString();
     if (корень == ДискПапки(Диски(), папка_)) return;
-    ПерейтиВПапку(корень, QStringLiteral("Диск %1 не готов или не читается").arg(корень));
+    ПерейтиВПапку(корень,
+                  QStringLiteral("Диск %1 не готов или не читается").arg(QDir::toNativeSeparators(корень)));
 }
 
 void Form1::Dir1Open(QListWidgetItem* пункт) {

@@ -34,6 +34,53 @@ TEST(ДискПапки, ГлубочайшаяТочкаМонтировани�
         EXPECT_EQ(ДискПапки(корни, QString::fromUtf8(с.Папка)), QString::fromUtf8(с.Диск)) << с.Папка;
 }
 
+TEST(ДискПапки, БукваДискаВЛюбомРегистре) {
+    const QStringList корни{"C:/", "D:/", "//server/share/"};
+    const ДискСлучай случаи[] = {
+        {"C:/", "C:/"},
+        {"c:/Users/Игрок", "C:/"},
+        {"d:/Игры/save1", "D:/"},
+        {"E:/x", "E:/"},  // a letter the list lacks: the path's own root
+#if defined(Q_OS_WIN)
+        {"//SERVER/Share/saves", "//server/share/"},  // a network share (POSIX reads "//a" as "/a")
+#endif
+    };
+    for (const auto& с : случаи)
+        EXPECT_EQ(ДискПапки(корни, QString::fromUtf8(с.Папка)), QString::fromUtf8(с.Диск)) << с.Папка;
+}
+
+TEST(УровниПути, ОтКорняДискаВниз) {
+    struct Случай {
+        const char* Папка;
+        QStringList Уровни;
+    };
+    const Случай случаи[] = {
+        {"/", {"/"}},
+        {"/home/игрок/", {"/", "/home", "/home/игрок"}},
+        {"C:/", {"C:/"}},
+        {"C:/Users/Игрок", {"C:/", "C:/Users", "C:/Users/Игрок"}},
+#if defined(Q_OS_WIN)
+        {"C:\\Users\\Игрок", {"C:/", "C:/Users", "C:/Users/Игрок"}},  // native separators
+#endif
+        {"c:/a//b/../c", {"c:/", "c:/a", "c:/a/c"}},
+#if defined(Q_OS_WIN)
+        {"//server/share/saves", {"//server/share/", "//server/share/saves"}},
+#else
+        {"//server/share", {"/", "/server", "/server/share"}},
+#endif
+    };
+    for (const auto& с : случаи) {
+        EXPECT_EQ(УровниПути(QString::fromUtf8(с.Папка)), с.Уровни) << с.Папка;
+        EXPECT_EQ(КореньПути(QString::fromUtf8(с.Папка)), с.Уровни.front()) << с.Папка;
+    }
+}
+
+TEST(ИмяДиска, БукваСтрочнаяИМеткаВСкобках) {
+    EXPECT_EQ(ИмяДиска("C:/", "System"), "c: [System]");
+    EXPECT_EQ(ИмяДиска("D:/", ""), "d:");
+    EXPECT_EQ(ИмяДиска("E:/", "Игры"), "e: [Игры]");
+}
+
 TEST(СписокДисков, КореньПервымОстальныеПоПути) {
     const QStringList диски = СписокДисков();
     ASSERT_FALSE(диски.isEmpty());
@@ -72,6 +119,13 @@ TEST(СписокПапок, ПутьСверхуИПодпапкиГлубже)
     ЗаполнитьСписокПапок(&список, "/", {"etc"});
     ASSERT_EQ(список.count(), 2);
     EXPECT_EQ(список.item(1)->data(РольПути).toString(), "/etc");
+
+    // A drive letter's root: one separator between the root and a subfolder, native in the text.
+    ЗаполнитьСписокПапок(&список, "C:/", {"Users"});
+    ASSERT_EQ(список.count(), 2);
+    EXPECT_EQ(список.item(0)->text(), QDir::toNativeSeparators("C:/"));
+    EXPECT_EQ(список.item(1)->data(РольПути).toString(), "C:/Users");
+    EXPECT_EQ(список.item(1)->data(РольУровня).toInt(), 1);
 }
 
 using СписокПапокВОкне = ОкноТест;

@@ -1,9 +1,11 @@
 // Draws the program's three pictures: the banner of the main window (290x115), the window icon
 // (16x16; also 48x48 and 256x256 for the desktop menu) and the instruction page of the help window
-// (656x633). Usage: itemed-pictures FOLDER
+// (656x633), and the Windows icon file that holds the three icon sizes. Usage: itemed-pictures FOLDER
 // (run with QT_QPA_PLATFORM=offscreen; tools/make_pictures.sh does it all).
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -188,6 +190,34 @@ QImage Инструкция() {
     return img;
 }
 
+// A Windows icon file with the images stored as PNG, as Windows reads them since Vista: a header,
+// one directory entry per image, then the images. Sizes of 256 are written as 0.
+bool ЗаписатьIco(const QList<QImage>& картинки, const QString& путь) {
+    QList<QByteArray> данные;
+    for (const QImage& к : картинки) {
+        QByteArray png;
+        QBuffer буфер(&png);
+        буфер.open(QIODevice::WriteOnly);
+        if (!к.save(&буфер, "PNG")) return false;
+        данные << png;
+    }
+    QByteArray файл;
+    const auto u16 = [&](quint16 v) { файл.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](quint32 v) { u16(quint16(v & 0xFFFF)), u16(quint16(v >> 16)); };
+    u16(0), u16(1), u16(quint16(картинки.size()));
+    quint32 место = 6 + 16 * quint32(картинки.size());
+    for (qsizetype i = 0; i < картинки.size(); ++i) {
+        файл.append(char(картинки[i].width() >= 256 ? 0 : картинки[i].width()));
+        файл.append(char(картинки[i].height() >= 256 ? 0 : картинки[i].height()));
+        файл.append(char(0)).append(char(0));
+        u16(1), u16(32), u32(quint32(данные[i].size())), u32(место);
+        место += quint32(данные[i].size());
+    }
+    for (const QByteArray& d : данные) файл += d;
+    QFile выход(путь);
+    return выход.open(QIODevice::WriteOnly) && выход.write(файл) == файл.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,7 +232,9 @@ int main(int argc, char** argv) {
                     // The desktop's icon theme sizes for the menu entry.
                     Значок(48).save(папка.filePath(QStringLiteral("icon-48.png"))) &&
                     Значок(256).save(папка.filePath(QStringLiteral("icon-256.png"))) &&
-                    Инструкция().save(папка.filePath(QStringLiteral("help.png")));
+                    Инструкция().save(папка.filePath(QStringLiteral("help.png"))) &&
+                    // The Windows executable's icon (a resource of itemed.exe).
+                    ЗаписатьIco({Значок(), Значок(48), Значок(256)}, папка.filePath(QStringLiteral("icon.ico")));
     if (!ok) std::fprintf(stderr, "cannot write the pictures into %s\n", argv[1]);
     return ok ? 0 : 1;
 }
