@@ -3,15 +3,16 @@
 
 #include "cli/backup_store.h"
 #include "cli/commands.h"
+#include "common/code_page.h"
 #include "common/failing_source.h"
+#include "common/fake_home.h"
 #include "common/item_fixture.h"
+#include "common/system_support.h"
 #include "edit/editor.h"
 #include "file/runtime.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include "common/system_support.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -25,7 +26,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,27 +42,25 @@ extern char** environ;
 namespace itemed::test {
 namespace {
 
-std::string Cp1251(const std::string& utf8) { return ВCp1251(utf8).value(); }
-
 // Rows by box name, so the fixtures read like the window.
 int Р(std::string_view поле) { return cli::СтрокаПоля(поле).value(); }
 
 std::vector<ВещьДляФайла> Вещи() {
-    ВещьДляФайла меч{Cp1251("Меч Света")};
+    ВещьДляФайла меч{Cp("Меч Света")};
     меч.СУроном(5, 12).С(Р("КолГемм"), 2).С(Р("НачПрочность"), 40).С(Р("ТекПрочность"), 35);
     меч.С(Р("Жизнь"), 3).С(Р("Атака"), 10).С(Р("Молния"), 5).С(Р("Сила"), 1).С(Р("ТребСила"), 20);
 
-    ВещьДляФайла щит{Cp1251("Щит")};
+    ВещьДляФайла щит{Cp("Щит")};
     щит.С(Р("Доспех"), 7).С(Р("НачПрочность"), 60).С(Р("ТекПрочность"), 60).С(Р("Оборона"), 4);
     щит.С(Р("ТребСила"), 15);
 
-    ВещьДляФайла кинжал{Cp1251("меч тьмы"), 10};  // the name field is two bytes longer than the name
+    ВещьДляФайла кинжал{Cp("меч тьмы"), 10};  // the name field is two bytes longer than the name
     кинжал.СУроном(1, 1).С(Р("Атака"), 2);
 
-    ВещьДляФайла лук{Cp1251("Лук\tбыстрый")};
+    ВещьДляФайла лук{Cp("Лук\tбыстрый")};
     лук.С(Р("Доспех"), 1000);
 
-    ВещьДляФайла посох{Cp1251(" Посох")};  // shown trimmed, written back with the space at the end
+    ВещьДляФайла посох{Cp(" Посох")};  // shown trimmed, written back with the space at the end
     посох.С(Р("Доспех"), 3);
     return {меч, щит, кинжал, лук, посох};
 }
@@ -83,36 +81,11 @@ std::string ПрочестьТекст(const std::filesystem::path& путь) {
 Итог Запустить(const std::vector<std::string>& аргументы, const std::filesystem::path& куда, int закрыть = -1) {
     const auto путьВывода = куда / "stdout.txt";
     const auto путьСообщений = куда / "stderr.txt";
-#ifdef _WIN32
-    if (закрыть >= 0) throw std::runtime_error("no closed standard streams on Windows");
-    Итог итог;
-    итог.Код = ЗапуститьПрограмму(ITEMED_CLI_PATH, аргументы, путьВывода, путьСообщений);
-#else
+    // A closed stream leaves its file unmade: nothing of an earlier run may stand in for it.
     std::filesystem::remove(путьВывода);
     std::filesystem::remove(путьСообщений);
-    std::vector<std::string> всё{ITEMED_CLI_PATH};
-    всё.insert(всё.end(), аргументы.begin(), аргументы.end());
-    std::vector<char*> argv;
-    for (auto& а : всё) argv.push_back(а.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t действия;
-    posix_spawn_file_actions_init(&действия);
-    if (закрыть != 1)
-        posix_spawn_file_actions_addopen(&действия, 1, путьВывода.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (закрыть != 2)
-        posix_spawn_file_actions_addopen(&действия, 2, путьСообщений.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (закрыть >= 0) posix_spawn_file_actions_addclose(&действия, закрыть);
-    pid_t pid = 0;
-    const int ошибка = posix_spawn(&pid, ITEMED_CLI_PATH, &действия, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&действия);
-    if (ошибка != 0) throw std::runtime_error("posix_spawn failed");
-    int статус = 0;
-    while (waitpid(pid, &статус, 0) < 0) {
-    }
     Итог итог;
-    итог.Код = WIFEXITED(статус) ? WEXITSTATUS(статус) : 128 + WTERMSIG(статус);
-#endif
+    итог.Код = ЗапуститьПрограмму(ITEMED_CLI_PATH, аргументы, путьВывода, путьСообщений, закрыть);
     итог.Вывод = ПрочестьТекст(путьВывода);
     итог.Сообщения = ПрочестьТекст(путьСообщений);
     return итог;
@@ -191,7 +164,7 @@ TEST_P(Чтение, PrintsDataOnStdoutAndMessagesOnStderr) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cli, Чтение,
+    Случаи, Чтение,
     ::testing::Values(
         СлучайЧтения{"index", {"index", "{DIR}"}, 0, "5\n", ""},
         СлучайЧтения{"index given the file itself", {"index", "{DIR}/items.000"}, 0, "5\n", ""},
@@ -212,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайЧтения{"find blank pattern", {"find", "{DIR}", "   "}, 0, Заголовок, ""}),
     ИмяСлучая<СлучайЧтения>);
 
-TEST(Cli, JsonHoldsPositionsNumbersAndUtf8Keys) {
+TEST(КоманднаяСтрока, JsonHoldsPositionsNumbersAndUtf8Keys) {
     Игра игра;
     const Итог итог = игра.Выполнить({"dump", "{DIR}", "--json"});
     ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
@@ -246,8 +219,8 @@ TEST(Cli, JsonHoldsPositionsNumbersAndUtf8Keys) {
     EXPECT_EQ(nlohmann::json::parse(найдено.Вывод), nlohmann::json::array({j[0], j[2]}));
 }
 
-TEST(Cli, JsonShowsDamageBeyond32BitsAsANumber) {
-    ВещьДляФайла вещь{Cp1251("Кувалда")};
+TEST(КоманднаяСтрока, JsonShowsDamageBeyond32BitsAsANumber) {
+    ВещьДляФайла вещь{Cp("Кувалда")};
     вещь.С(СтрокаМинУрона, 2147483646).С(СтрокаМаксУрона, 2147483647);
     Игра игра({вещь});
     const Итог итог = игра.Выполнить({"show", "{DIR}", "0", "--json"});
@@ -257,8 +230,8 @@ TEST(Cli, JsonShowsDamageBeyond32BitsAsANumber) {
     EXPECT_EQ(значения.at("МаксУрон").get<std::int64_t>(), 4294967293);
 }
 
-TEST(Cli, StoredValuesTheEditorCannotFormAreListedReadOnlyAndKept) {
-    ВещьДляФайла вещь{Cp1251("Амулет")};
+TEST(КоманднаяСтрока, StoredValuesTheEditorCannotFormAreListedReadOnlyAndKept) {
+    ВещьДляФайла вещь{Cp("Амулет")};
     вещь.С(Р("Жизнь"), 0x80000001u).С(Р("Магия"), 4);
     Игра игра({вещь});
     const Итог показ = игра.Выполнить({"show", "{DIR}", "0", "--json"});
@@ -306,7 +279,7 @@ TEST_P(Запись, WritesExactlyTheEditedItem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cli, Запись,
+    Случаи, Запись,
     ::testing::Values(
         СлучайЗаписи{"nothing edited", {}, 1, [](ВещьДляФайла&) {}},
         СлучайЗаписи{"armour", {"Доспех=9"}, 1, [](ВещьДляФайла& в) { в.С(Р("Доспех"), 9); }},
@@ -317,18 +290,16 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      [](ВещьДляФайла& в) { в.С(Р("КолГемм"), 5).С(Р("ТребСила"), 255); }},
         СлучайЗаписи{"hexadecimal", {"Обзор=&H10"}, 1, [](ВещьДляФайла& в) { в.С(Р("Обзор"), 16); }},
-        СлучайЗаписи{"shorter name padded",
-                     {"--name", "Меч"},
-                     0,
-                     [](ВещьДляФайла& в) { в.Название = Cp1251("Меч      "); }},
+        СлучайЗаписи{
+            "shorter name padded", {"--name", "Меч"}, 0, [](ВещьДляФайла& в) { в.Название = Cp("Меч      "); }},
         СлучайЗаписи{"name fills the padding",
                      {"--name", "меч тьмы!!", "Атака=3"},
                      2,
                      [](ВещьДляФайла& в) {
-                         в.Название = Cp1251("меч тьмы!!");
+                         в.Название = Cp("меч тьмы!!");
                          в.С(Р("Атака"), 3);
                      }},
-        СлучайЗаписи{"shown name written back", {}, 4, [](ВещьДляФайла& в) { в.Название = Cp1251("Посох "); }},
+        СлучайЗаписи{"shown name written back", {}, 4, [](ВещьДляФайла& в) { в.Название = Cp("Посох "); }},
         СлучайЗаписи{"empty name box leaves the name",
                      {"--name=", "Слух=2"},
                      4,
@@ -385,9 +356,9 @@ const СлучайОтказа СлучаиОтказа[] = {
     СлучайОтказа{"field without value", {"set", "{DIR}", "1", "Доспех"}, 2, "Доспех"},
     СлучайОтказа{"field without equals sign", {"set", "{DIR}", "1", "Доспех9"}, 2, "ожидается ПОЛЕ=ЗНАЧЕНИЕ"},
 #ifndef _WIN32  // Windows hands a program its command line as UTF-16: no other encoding reaches it
-    СлучайОтказа{"field in another encoding", {"set", "{DIR}", "1", Cp1251("Доспех") + "=5"}, 2, "UTF-8"},
-    СлучайОтказа{"name in another encoding", {"set", "{DIR}", "1", "--name", Cp1251("Щит")}, 2, "UTF-8"},
-    СлучайОтказа{"pattern in another encoding", {"find", "{DIR}", Cp1251("меч")}, 2, "не в кодировке UTF-8"},
+    СлучайОтказа{"field in another encoding", {"set", "{DIR}", "1", Cp("Доспех") + "=5"}, 2, "UTF-8"},
+    СлучайОтказа{"name in another encoding", {"set", "{DIR}", "1", "--name", Cp("Щит")}, 2, "UTF-8"},
+    СлучайОтказа{"pattern in another encoding", {"find", "{DIR}", Cp("меч")}, 2, "не в кодировке UTF-8"},
     СлучайОтказа{"overlong slash", {"set", "{DIR}", "1", "--name", "\xc0\xaf"}, 2, "\\xC0\\xAF"},
     СлучайОтказа{"surrogate", {"show", "{DIR}\xed\xa0\x80", "0"}, 2, "UTF-8"},
 #endif
@@ -408,9 +379,9 @@ const СлучайОтказа СлучаиОтказа[] = {
     СлучайОтказа{"help", {"set", "--help"}, 0, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cli, Отказ, ::testing::ValuesIn(СлучаиОтказа), ИмяСлучая<СлучайОтказа>);
+INSTANTIATE_TEST_SUITE_P(Случаи, Отказ, ::testing::ValuesIn(СлучаиОтказа), ИмяСлучая<СлучайОтказа>);
 
-TEST(Cli, HelpIsInRussianThroughout) {
+TEST(КоманднаяСтрока, HelpIsInRussianThroughout) {
     Игра игра;
     for (const std::vector<std::string>& а :
          {std::vector<std::string>{"--help"}, {"--help-all"}, {"set", "--help"}, {"restore", "--help"}}) {
@@ -424,7 +395,7 @@ TEST(Cli, HelpIsInRussianThroughout) {
     }
 }
 
-TEST(Cli, HelpGoesToStdout) {
+TEST(КоманднаяСтрока, HelpGoesToStdout) {
     Игра игра;
     for (const char* команда : {"index", "find", "show", "dump", "set"}) {
         const Итог итог = игра.Выполнить({команда, "--help"});
@@ -434,7 +405,7 @@ TEST(Cli, HelpGoesToStdout) {
     EXPECT_NE(игра.Выполнить({"set", "--help"}).Вывод.find("ТребТелосложение"), std::string::npos);
 }
 
-TEST(Cli, DamagedFileExits3OnEveryCommand) {
+TEST(КоманднаяСтрока, DamagedFileExits3OnEveryCommand) {
     ВременнаяПапка папка, выводы;
     std::vector<std::uint8_t> байты(4096, 'x');  // no "__G521" anywhere
     const auto путь = папка.ЗаписатьВещи(байты);
@@ -452,7 +423,7 @@ TEST(Cli, DamagedFileExits3OnEveryCommand) {
     EXPECT_EQ(ПрочестьВесьФайл(путь), байты);
 }
 
-TEST(Cli, FileThatCannotBeOpenedExits4WithTheReason) {
+TEST(КоманднаяСтрока, FileThatCannotBeOpenedExits4WithTheReason) {
     ВременнаяПапка папка, выводы;
 #ifdef _WIN32
     // On Windows: the game holds its save open and shares it with no one.
@@ -504,7 +475,7 @@ std::vector<std::uint8_t> ЗаписатьКакКоманда(const std::vector
     return ПрочестьВесьФайл(игра.путь);
 }
 
-TEST(Cli, SetWritesTheSameBytesAsTheWindow) {
+TEST(КоманднаяСтрока, SetWritesTheSameBytesAsTheWindow) {
     EXPECT_EQ(ЗаписатьКакКоманда({"set", "{DIR}", "0", "МинУрон=3", "МаксУрон=40", "КолГемм=7", "ТребСила=1e2"}),
               ЗаписатьКакОкно(
                   "света", "",
@@ -515,30 +486,6 @@ TEST(Cli, SetWritesTheSameBytesAsTheWindow) {
     EXPECT_EQ(ЗаписатьКакКоманда({"set", "{DIR}", "4", "Доспех=&H1F"}),
               ЗаписатьКакОкно("ПОСОХ", "", {{Р("Доспех"), "&H1F"}}));
 }
-
-// Sets an environment variable for the children this test starts, and puts it back afterwards.
-class Окружение {
-public:
-    Окружение(const char* имя, const std::string& значение) : имя_(имя) {
-        if (const char* было = std::getenv(имя)) было_ = было;
-        Установить(имя, значение.c_str());
-    }
-    ~Окружение() { Установить(имя_, было_ ? было_->c_str() : nullptr); }
-
-private:
-    static void Установить(const char* имя, const char* значение) {
-#ifdef _WIN32
-        _putenv_s(имя, значение ? значение : "");  // an empty value removes the variable
-#else
-        if (значение)
-            setenv(имя, значение, 1);
-        else
-            unsetenv(имя);
-#endif
-    }
-    const char* имя_;
-    std::optional<std::string> было_;
-};
 
 // The variable that names the folder of the editor's own state (and so of the backups).
 #ifdef _WIN32
@@ -565,7 +512,7 @@ class ЗакрытыйПоток : public ::testing::TestWithParam<Случай�
 TEST_P(ЗакрытыйПоток, LeavesTheFileAsANormalRunDoes) {
     const auto& с = GetParam();
     ВременнаяПапка состояние;
-    Окружение xdg(ПеременнаяСостояния, состояние.Строка());
+    ПеременнаяОкружения xdg(ПеременнаяСостояния, состояние.Строка().c_str());
     Игра обычная;
     обычная.Выполнить(с.Аргументы);
     for (int fd : {0, 1, 2}) {
@@ -576,7 +523,7 @@ TEST_P(ЗакрытыйПоток, LeavesTheFileAsANormalRunDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cli, ЗакрытыйПоток,
+    Случаи, ЗакрытыйПоток,
     ::testing::Values(СлучайПотока{"index", {"index", "{DIR}"}}, СлучайПотока{"show", {"show", "{DIR}", "1"}},
                       СлучайПотока{"show json", {"show", "{DIR}", "1", "--json"}},
                       СлучайПотока{"find", {"find", "{DIR}", "меч"}},
@@ -596,9 +543,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The window cannot be made to open a save without a click, so this checks what makes the hole
 // impossible: started with 0, 1 and 2 closed, the running program holds all three on /dev/null, so
 // no file it opens later (items.000 included) can be one of them.
-TEST(Cli, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
+TEST(КоманднаяСтрока, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
     Игра игра;
-    Окружение платформа("QT_QPA_PLATFORM", "offscreen");
+    ПеременнаяОкружения платформа("QT_QPA_PLATFORM", "offscreen");
     std::string путь = ITEMED_WINDOW_PATH;
     char* argv[] = {путь.data(), nullptr};
     posix_spawn_file_actions_t действия;
@@ -635,9 +582,9 @@ TEST(Cli, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
 
 // Many items, the last one cut short by the end of the file: walking to it is a file error (exit 4).
 // A run that stops at its first failed write never gets there.
-TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
+TEST(КоманднаяСтрока, ClosedPipeEndsTheRunAtOnceAndQuietly) {
     std::vector<ВещьДляФайла> вещи;
-    for (int i = 0; i < 400; ++i) вещи.push_back(ВещьДляФайла{Cp1251("Вещь " + std::to_string(i))});
+    for (int i = 0; i < 400; ++i) вещи.push_back(ВещьДляФайла{Cp("Вещь " + std::to_string(i))});
     СобранныйФайл файл = СобратьФайл(вещи);
     файл.Байты.resize(static_cast<std::size_t>(файл.Позиции.back().Данные) + 5);
     ВременнаяПапка папка, выводы;
@@ -674,7 +621,7 @@ TEST(Cli, ClosedPipeEndsTheRunAtOnceAndQuietly) {
 
 // ---- Plain output escapes what would drive the terminal ----------------------------------------
 
-TEST(Cli, PlainOutputEscapesEveryControlCharacter) {
+TEST(КоманднаяСтрока, PlainOutputEscapesEveryControlCharacter) {
     struct Случай {
         std::string Текст, Ожидается;
     };
@@ -691,7 +638,7 @@ TEST(Cli, PlainOutputEscapesEveryControlCharacter) {
     for (const auto& с : случаи) EXPECT_EQ(cli::ДляСтроки(с.Текст), с.Ожидается) << с.Текст;
 }
 
-TEST(Cli, NameThatWouldDriveTheTerminalIsEscapedInTablesAndStandardInJson) {
+TEST(КоманднаяСтрока, NameThatWouldDriveTheTerminalIsEscapedInTablesAndStandardInJson) {
     const std::string название("\x1b]0;x\x07\x1b[2J\x7f\x98Z", 13);  // 0x98 reads as U+0098
     Игра игра({ВещьДляФайла{название}});
     const Итог таблица = игра.Выполнить({"show", "{DIR}", "0"});
@@ -710,7 +657,7 @@ TEST(Cli, NameThatWouldDriveTheTerminalIsEscapedInTablesAndStandardInJson) {
 // A saved game with its own state folder for backups.
 struct ИграСКопиями : Игра {
     ВременнаяПапка состояние;
-    Окружение xdg{ПеременнаяСостояния, состояние.Строка()};
+    ПеременнаяОкружения xdg{ПеременнаяСостояния, состояние.Строка().c_str()};
 
     std::vector<std::filesystem::path> Копии() const {
         std::vector<std::filesystem::path> итог;
@@ -728,7 +675,7 @@ struct ИграСКопиями : Игра {
     }
 };
 
-TEST(Cli, BackupCopiesTheFileOnceUntilItChanges) {
+TEST(КоманднаяСтрока, BackupCopiesTheFileOnceUntilItChanges) {
     ИграСКопиями игра;
     const Итог первая = игра.Выполнить({"backup", "{DIR}"});
     ASSERT_EQ(первая.Код, 0) << первая.Сообщения;
@@ -768,16 +715,13 @@ TEST(Cli, BackupCopiesTheFileOnceUntilItChanges) {
 
 // A save folder with a Cyrillic name: the folder of its backups is named after it, and the printed
 // path (UTF-8) is the copy's.
-TEST(Cli, BackupOfACyrillicFolderIsNamedAfterIt) {
+TEST(КоманднаяСтрока, BackupOfACyrillicFolderIsNamedAfterIt) {
     ВременнаяПапка корень, состояние, выводы;
-    Окружение xdg(ПеременнаяСостояния, состояние.Строка());
+    ПеременнаяОкружения xdg(ПеременнаяСостояния, состояние.Строка().c_str());
     const std::string папка = корень.Строка() + "/Сохранения игры";
     std::filesystem::create_directory(ПутьИзUtf8(папка));
     const auto байты = СобратьФайл(Вещи()).Байты;
-    {
-        std::ofstream f(ПутьИзUtf8(ПутьФайлаВещей(папка)), std::ios::binary);
-        f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
-    }
+    ЗаписатьФайл(ПутьИзUtf8(ПутьФайлаВещей(папка)), байты);
     const Итог итог = Запустить({"backup", папка}, выводы.Путь());
     ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
     ASSERT_TRUE(итог.Вывод.ends_with("\n"));
@@ -787,19 +731,19 @@ TEST(Cli, BackupOfACyrillicFolderIsNamedAfterIt) {
     EXPECT_TRUE(std::string(имя.begin(), имя.end()).starts_with("Сохранения игры-")) << копия;
 }
 
-TEST(Cli, SetWritesNothingWhenItsBackupFails) {
+TEST(КоманднаяСтрока, SetWritesNothingWhenItsBackupFails) {
     Игра игра;
     ВременнаяПапка состояние;
     const auto файл = состояние.Путь() / "not-a-folder";
     std::ofstream(файл) << "x";
-    Окружение xdg(ПеременнаяСостояния, файл.string());
+    ПеременнаяОкружения xdg(ПеременнаяСостояния, файл.string().c_str());
     const Итог итог = игра.Выполнить({"set", "{DIR}", "1", "Доспех=8", "--backup"});
     EXPECT_EQ(итог.Код, 4);
     EXPECT_NE(итог.Сообщения.find("Ничего не записано"), std::string::npos) << итог.Сообщения;
     EXPECT_EQ(игра.Байты(), игра.файл.Байты);
 }
 
-TEST(Cli, RestorePutsTheBackupBackAndCanBeUndone) {
+TEST(КоманднаяСтрока, RestorePutsTheBackupBackAndCanBeUndone) {
     ИграСКопиями игра;
     ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
     ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=8"}).Код, 0);
@@ -818,7 +762,7 @@ TEST(Cli, RestorePutsTheBackupBackAndCanBeUndone) {
     игра.ПапкаИгрыЧиста();
 }
 
-TEST(Cli, RestoreRefusesWhatItCannotUse) {
+TEST(КоманднаяСтрока, RestoreRefusesWhatItCannotUse) {
     ИграСКопиями игра;
     EXPECT_EQ(игра.Выполнить({"restore", "{DIR}"}).Код, 4) << "no backups yet";
     EXPECT_EQ(игра.Выполнить({"restore", "{DIR}", "items.000.20000101T000000.000000Z"}).Код, 4);
@@ -835,7 +779,7 @@ TEST(Cli, RestoreRefusesWhatItCannotUse) {
 }
 
 // The newest 20 stay; the one being restored stays too, however old.
-TEST(Cli, PruningKeepsTheNewestTwentyAndTheChosenBackup) {
+TEST(КоманднаяСтрока, PruningKeepsTheNewestTwentyAndTheChosenBackup) {
     ИграСКопиями игра;
     for (int i = 1; i <= 22; ++i)
         ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=" + std::to_string(i), "--backup"}).Код, 0);
@@ -853,7 +797,7 @@ TEST(Cli, PruningKeepsTheNewestTwentyAndTheChosenBackup) {
 
 // A write that fails halfway is rolled back from the copy made just before; when that fails too,
 // the answer says so.
-TEST(Cli, RestoreRollsBackAFailedWrite) {
+TEST(КоманднаяСтрока, RestoreRollsBackAFailedWrite) {
     struct Случай {
         const char* Описание;
         Сбой СбойЗаписи;

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace itemed::test {
@@ -32,8 +31,7 @@ void ПоложитьИгру(const fs::path& папка, const std::string& и�
     std::vector<ВещьДляФайла> вещи(static_cast<std::size_t>(вещей), ВещьДляФайла{.Название = "Axe"});
     const auto байты = СобратьФайл(вещи).Байты;
     fs::create_directories(папка);
-    std::ofstream f(папка / имя, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
+    ЗаписатьФайл(папка / имя, байты);
 }
 
 // The fake home with saved games in three of its prefixes.

@@ -1,7 +1,8 @@
 #pragma once
 // Readable names for the cases of a parameterised suite. GoogleTest takes only ASCII letters, digits
-// and '_' in a name, so a case is named by its index and the ASCII letters and digits of how it
-// prints (its PrintTo); ctest shows the whole printed case beside the name.
+// and '_' in a name: a case that carries such a name in its field `Имя` is named by it (ИмяИзСлучая);
+// any other by its index and the ASCII letters and digits of how it prints (its PrintTo). ctest
+// shows the whole printed case beside the name.
 
 #include <gtest/gtest.h>
 
@@ -51,5 +52,13 @@ std::string ИмяПоПечати(const ::testing::TestParamInfo<Случай>&
     }
     return имя;
 }
+
+// For INSTANTIATE_TEST_SUITE_P: the case's own `Имя`.
+struct ИмяИзСлучая {
+    template <class Случай>
+    std::string operator()(const ::testing::TestParamInfo<Случай>& info) const {
+        return std::string(info.param.Имя);
+    }
+};
 
 }  // namespace itemed::тест

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -93,16 +92,28 @@ std::string ВременнаяПапка::Строка() const {
 }
 
 std::string ВременнаяПапка::ЗаписатьВещи(const std::vector<std::uint8_t>& байты) const {
-    const std::string путь = ПутьФайлаВещей(Строка());
-    std::ofstream f(путь_ / "items.000", std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
-    if (!f) throw std::runtime_error("cannot write " + путь);
-    return путь;
+    ЗаписатьФайл(путь_ / "items.000", байты);
+    return ПутьФайлаВещей(Строка());
 }
 
+void ЗаписатьФайл(const std::filesystem::path& путь, const std::vector<std::uint8_t>& байты) {
+    std::ofstream f(путь, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
+    if (!f) {
+        const std::u8string utf8 = путь.u8string();
+        throw std::runtime_error("cannot write " + std::string(utf8.begin(), utf8.end()));
+    }
+}
+
+// One read rather than a stream iterator: byte by byte, megabytes take long in a sanitized build.
 std::vector<std::uint8_t> ПрочестьВесьФайл(const std::string& путь) {
-    std::ifstream f(ПутьИзUtf8(путь), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    std::ifstream f(ПутьИзUtf8(путь), std::ios::binary | std::ios::ate);
+    const std::streamoff размер = f ? static_cast<std::streamoff>(f.tellg()) : -1;
+    if (размер < 0) return {};
+    std::vector<std::uint8_t> байты(static_cast<std::size_t>(размер));
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
+    return байты;
 }
 
 }  // namespace itemed::test

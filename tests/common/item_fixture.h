@@ -51,6 +51,11 @@ private:
     std::filesystem::path путь_;
 };
 
+// Writes `байты` as the whole file at `путь` (made or cut to size); throws when the file cannot be
+// written.
+void ЗаписатьФайл(const std::filesystem::path& путь, const std::vector<std::uint8_t>& байты);
+
+// The whole file at `путь` (UTF-8), in one read; nothing for a file that cannot be opened.
 std::vector<std::uint8_t> ПрочестьВесьФайл(const std::string& путь);
 
 }  // namespace itemed::test

@@ -1,6 +1,6 @@
 #pragma once
-// What the tests need from the system itself: running a built program as the user does, and (on
-// Windows) a file another program holds open without sharing.
+// What the tests need from the system itself: running a built program as the user does, (on POSIX)
+// a read-only view of a folder, and (on Windows) a file another program holds open without sharing.
 
 #include <filesystem>
 #include <memory>
@@ -11,9 +11,30 @@ namespace itemed::test {
 
 // Runs `программа` (a built executable beside the test, by its file name or full path) with
 // `аргументы` in UTF-8, standard output and error sent to the two files. Returns the exit code
-// (128 + signal when killed on POSIX).
+// (128 + signal when killed on POSIX). `закрытый` (0, 1 or 2; POSIX only) starts the program with
+// that standard descriptor closed, and its file is then not made.
 int ЗапуститьПрограмму(const std::string& программа, const std::vector<std::string>& аргументы,
-                       const std::filesystem::path& вывод, const std::filesystem::path& сообщения);
+                       const std::filesystem::path& вывод, const std::filesystem::path& сообщения,
+                       int закрытый = -1);
+
+#ifndef _WIN32
+// `папка` seen again at `точка` through a read-only bind mount, until destroyed: as root, where file
+// modes stop no write, only such a mount does. Bind mounts need privileges; where they are not
+// permitted, Отказ() says which step failed and why, and nothing is mounted.
+class МонтированиеТолькоДляЧтения {
+public:
+    МонтированиеТолькоДляЧтения(const std::filesystem::path& папка, const std::filesystem::path& точка);
+    ~МонтированиеТолькоДляЧтения();
+    МонтированиеТолькоДляЧтения(const МонтированиеТолькоДляЧтения&) = delete;
+    МонтированиеТолькоДляЧтения& operator=(const МонтированиеТолькоДляЧтения&) = delete;
+    const std::string& Отказ() const { return отказ_; }
+
+private:
+    std::filesystem::path точка_;
+    bool смонтировано_ = false;
+    std::string отказ_;
+};
+#endif
 
 #ifdef _WIN32
 // Whether a plain open for writing of the file succeeds (wine run as root ignores the read-only

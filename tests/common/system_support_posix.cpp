@@ -1,8 +1,11 @@
 #include "system_support.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -10,7 +13,7 @@ extern char** environ;
 namespace itemed::test {
 
 int ЗапуститьПрограмму(const std::string& программа, const std::vector<std::string>& аргументы,
-                       const std::filesystem::path& вывод, const std::filesystem::path& сообщения) {
+                       const std::filesystem::path& вывод, const std::filesystem::path& сообщения, int закрытый) {
     std::vector<std::string> всё{программа};
     всё.insert(всё.end(), аргументы.begin(), аргументы.end());
     std::vector<char*> argv;
@@ -19,8 +22,11 @@ int ЗапуститьПрограмму(const std::string& программа, 
 
     posix_spawn_file_actions_t действия;
     posix_spawn_file_actions_init(&действия);
-    posix_spawn_file_actions_addopen(&действия, 1, вывод.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&действия, 2, сообщения.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (закрытый != 1)
+        posix_spawn_file_actions_addopen(&действия, 1, вывод.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (закрытый != 2)
+        posix_spawn_file_actions_addopen(&действия, 2, сообщения.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (закрытый >= 0) posix_spawn_file_actions_addclose(&действия, закрытый);
     pid_t pid = 0;
     const int ошибка = posix_spawn(&pid, программа.c_str(), &действия, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&действия);
@@ -29,6 +35,22 @@ int ЗапуститьПрограмму(const std::string& программа, 
     while (waitpid(pid, &статус, 0) < 0) {
     }
     return WIFEXITED(статус) ? WEXITSTATUS(статус) : 128 + WTERMSIG(статус);
+}
+
+МонтированиеТолькоДляЧтения::МонтированиеТолькоДляЧтения(const std::filesystem::path& папка,
+                                                         const std::filesystem::path& точка)
+    : точка_(точка) {
+    if (mount(папка.c_str(), точка.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        отказ_ = std::string("bind mounts are not permitted here: ") + std::strerror(errno);
+        return;
+    }
+    смонтировано_ = true;
+    if (mount(nullptr, точка.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        отказ_ = std::string("read-only remount is not permitted here: ") + std::strerror(errno);
+}
+
+МонтированиеТолькоДляЧтения::~МонтированиеТолькоДляЧтения() {
+    if (смонтировано_) umount2(точка_.c_str(), MNT_DETACH);
 }
 
 }  // namespace itemed::test

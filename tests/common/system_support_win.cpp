@@ -38,7 +38,8 @@ HANDLE НаследуемыйФайл(const std::filesystem::path& путь) {
 }  // namespace
 
 int ЗапуститьПрограмму(const std::string& программа, const std::vector<std::string>& аргументы,
-                       const std::filesystem::path& вывод, const std::filesystem::path& сообщения) {
+                       const std::filesystem::path& вывод, const std::filesystem::path& сообщения, int закрытый) {
+    if (закрытый >= 0) throw std::runtime_error("no closed standard streams on Windows");
     // The program is looked for beside the test executable: both are built into the same bin/.
     wchar_t свой[MAX_PATH * 4];
     const DWORD n = GetModuleFileNameW(nullptr, свой, MAX_PATH * 4);

@@ -1,6 +1,7 @@
 // Showing an item: trimmed name and its field length, the zero rule, the decoded damage, and stored
 // values this editor cannot form shown as they are and kept out of any write.
 
+#include "common/case_names.h"
 #include "editor_test_support.h"
 
 #include "edit/editor_detail.h"
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайУрона{"SpreadTwoTo31", 4, 0x80000000u, "5", "2147483652", true, true},
                       СлучайУрона{"NegativeSpread", 4, 0xFFFFFFFFu, "5", "4294967299", true, true},
                       СлучайУрона{"AllBitsSet", 0xFFFFFFFFu, 0xFFFFFFFFu, "4294967296", "8589934590", true, true}),
-    [](const auto& info) { return std::string(info.param.Имя); });
+    тест::ИмяИзСлучая{});
 
 TEST(Показ, ЗначениеСоСтаршимБитомТолькоДляЧтения) {
     ВещьДляФайла вещь{.Название = "Odd"};

@@ -2,6 +2,7 @@
 // What the editor model's tests share: a game folder with a built items.000 and an editor on it, the
 // bytes a write may change, and a file whose writes or flush fail on request.
 
+#include "common/code_page.h"
 #include "common/failing_source.h"
 #include "common/item_fixture.h"
 #include "edit/editor.h"
@@ -16,13 +17,6 @@
 #include <vector>
 
 namespace itemed::test {
-
-// Windows-1251 bytes of a UTF-8 text, for names stored in a fixture.
-inline std::string Cp(const std::string& utf8) {
-    auto байты = ВCp1251(utf8);
-    if (!байты) throw std::invalid_argument("not in Windows-1251: " + utf8);
-    return *байты;
-}
 
 inline std::uint32_t ПолеВФайле(const std::vector<std::uint8_t>& файл, const ПозицияВещи& вещь, int строка) {
     const std::size_t начало =

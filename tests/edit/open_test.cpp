@@ -1,24 +1,27 @@
 // Opening a saved game: the file must be there, openable and carry its first marker; a failed
 // opening must never cost the user the game that was open before.
 
+#include "common/case_names.h"
 #include "editor_test_support.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace itemed::test {
 namespace {
 
-std::vector<ВещьДляФайла> ТриВещи() {
+// Three items with bare Latin names and no values.
+std::vector<ВещьДляФайла> ТопорЛукШапка() {
     return {ВещьДляФайла{.Название = "Axe"}, ВещьДляФайла{.Название = "Bow"}, ВещьДляФайла{.Название = "Cap"}};
 }
 
 TEST(ОткрытиеИгры, ТриВещиИндексируются) {
-    Игра игра(ТриВещи());
+    Игра игра(ТопорЛукШапка());
     int показов = 0;
     const Ответ ответ = игра.Редактор.ВыбратьПапку(игра.Папка.Строка(), [&] { ++показов; });
     EXPECT_EQ(ответ.Итог, Исход::Готово);
@@ -37,7 +40,7 @@ TEST(ОткрытиеИгры, ТриВещиИндексируются) {
 }
 
 TEST(ОткрытиеИгры, ЛишнийРазделительВПутиНеМешает) {
-    Игра игра(ТриВещи());
+    Игра игра(ТопорЛукШапка());
     const Ответ ответ = игра.Редактор.ВыбратьПапку(игра.Папка.Строка() + "/");
     EXPECT_EQ(ответ.Итог, Исход::Готово);
     EXPECT_EQ(игра.Редактор.ПутьФайла(), ПутьФайлаВещей(игра.Папка.Строка() + "/"));
@@ -61,13 +64,24 @@ struct СнимокСостояния {
     return с;
 }
 
-enum class ДругаяПапка { БезФайла, КаталогВместоФайла, НеОткрывается, Канал };
+enum class ДругаяПапка {
+    БезФайла,
+    КаталогВместоФайла,
+    НеОткрывается,  // the file is there, and the system refuses to open it
+    Канал,          // a FIFO by the file's name: opening it for reading would wait for a writer
+    ПетляСсылок,    // a link by the file's name that names itself
+    ВисячаяСсылка,  // a link by the file's name to nothing
+    ДваНаписания,   // items.000 and ITEMS.000 side by side
+};
 
 struct СлучайНеудачи {
     const char* Имя;
     ДругаяПапка Папка;
     Исход Итог;
     Значок Вид;
+    bool ОкноОжидания;  // whether the progress window came up: only once a file is found there
+    // НетФайла: the message's lines after the folder's; ОшибкаФайла: what the reason must say.
+    std::string Причина;
 };
 void PrintTo(const СлучайНеудачи& с, std::ostream* os) { *os << с.Имя; }
 
@@ -82,17 +96,23 @@ TEST_P(НеудачноеОткрытие, ПрежняяИграОстаетс�
     switch (с.Папка) {
     case ДругаяПапка::БезФайла: break;
     case ДругаяПапка::КаталогВместоФайла: std::filesystem::create_directory(ПутьИзUtf8(путь)); break;
-    case ДругаяПапка::НеОткрывается: другая.ЗаписатьВещи(СобратьФайл(ТриВещи()).Байты); break;
-    case ДругаяПапка::Канал:
-#ifndef _WIN32
-        ASSERT_EQ(mkfifo(путь.c_str(), 0600), 0);
-#endif
+    case ДругаяПапка::НеОткрывается: другая.ЗаписатьВещи(СобратьФайл(ТопорЛукШапка()).Байты); break;
+    case ДругаяПапка::ДваНаписания:
+        другая.ЗаписатьВещи(СобратьФайл(ТопорЛукШапка()).Байты);
+        ЗаписатьФайл(другая.Путь() / "ITEMS.000", СобратьФайл(ТопорЛукШапка()).Байты);
         break;
+#ifndef _WIN32
+    case ДругаяПапка::Канал: ASSERT_EQ(mkfifo(путь.c_str(), 0600), 0); break;
+    case ДругаяПапка::ПетляСсылок: std::filesystem::create_symlink(путь, путь); break;
+    case ДругаяПапка::ВисячаяСсылка: std::filesystem::create_symlink(другая.Путь() / "nowhere", путь); break;
+#else
+    default: break;
+#endif
     }
     // Root ignores file modes, so a file that cannot be opened read-write is simulated at the opener.
-    Игра игра(ТриВещи(), [&](const std::string& п, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
+    Игра игра(ТопорЛукШапка(), [&](const std::string& п, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
         if (п == путь && с.Папка == ДругаяПапка::НеОткрывается) {
-            ошибка = {13, "Permission denied"};
+            ошибка = {EACCES, std::strerror(EACCES)};
             return nullptr;
         }
         return ФайлВещей::Открыть(п, ошибка);
@@ -110,22 +130,15 @@ TEST_P(НеудачноеОткрытие, ПрежняяИграОстаетс�
     EXPECT_FALSE(ответ.ОчиститьПоля);
     EXPECT_FALSE(ответ.Вывести);
     EXPECT_EQ(Снять(игра.Редактор), до);
+    EXPECT_EQ(показов, с.ОкноОжидания ? 1 : 0);
+    const std::string& т = ответ.Известить->Текст("\n");
     if (с.Итог == Исход::НетФайла) {
-        EXPECT_EQ(показов, 0);
-        EXPECT_EQ(ответ.Известить->Текст("\n"),
-                  "В каталоге\n" + другая.Строка() + "\nнет необходимых файлов игры");
+        EXPECT_EQ(т, "В каталоге\n" + другая.Строка() + "\n" + с.Причина);
     } else {
-        EXPECT_EQ(показов, 1);
-        const std::string& т = ответ.Известить->Текст("\n");
         EXPECT_EQ(т.rfind("Не удалось открыть файл\n" + путь + "\nдля чтения и записи: ", 0), 0u) << т;
         EXPECT_GT(т.size(), т.rfind(": ") + 2) << "the reason is missing: " << т;
         // The reason reads in the window's language, with the system's own words kept beside it.
-        if (с.Папка == ДругаяПапка::НеОткрывается) {
-            EXPECT_NE(т.find("нет прав доступа (Permission denied)"), std::string::npos) << т;
-        }
-        if (с.Папка == ДругаяПапка::Канал) {
-            EXPECT_NE(т.find("именованный канал (FIFO)"), std::string::npos) << т;
-        }
+        EXPECT_NE(т.find(с.Причина), std::string::npos) << т;
     }
     // The old game still works: searched, and written to the item still on display.
     const auto байты = игра.Байты();
@@ -139,15 +152,25 @@ TEST_P(НеудачноеОткрытие, ПрежняяИграОстаетс�
 }
 
 const СлучайНеудачи СлучаиНеудачи[] = {
-    {"NoFile", ДругаяПапка::БезФайла, Исход::НетФайла, Значок::Предупреждение},
-    {"Directory", ДругаяПапка::КаталогВместоФайла, Исход::НетФайла, Значок::Предупреждение},
-    {"NoPermission", ДругаяПапка::НеОткрывается, Исход::ОшибкаФайла, Значок::Ошибка},
-#ifndef _WIN32  // no named pipe lives in a Windows folder
-    {"Fifo", ДругаяПапка::Канал, Исход::ОшибкаФайла, Значок::Ошибка},
+    {"NoFile", ДругаяПапка::БезФайла, Исход::НетФайла, Значок::Предупреждение, false,
+     "нет необходимых файлов игры"},
+    {"Directory", ДругаяПапка::КаталогВместоФайла, Исход::НетФайла, Значок::Предупреждение, false,
+     "нет необходимых файлов игры"},
+    {"NoPermission", ДругаяПапка::НеОткрывается, Исход::ОшибкаФайла, Значок::Ошибка, true,
+     std::string("нет прав доступа (") + std::strerror(EACCES) + ")"},
+#ifndef _WIN32  // no named pipe, link a user makes or second spelling of a name lives in a Windows folder
+    {"Fifo", ДругаяПапка::Канал, Исход::ОшибкаФайла, Значок::Ошибка, true, "именованный канал (FIFO)"},
+    // The real reason, not "no game files".
+    {"LinkLoop", ДругаяПапка::ПетляСсылок, Исход::ОшибкаФайла, Значок::Ошибка, false,
+     "слишком много символических ссылок"},
+    {"DanglingLink", ДругаяПапка::ВисячаяСсылка, Исход::НетФайла, Значок::Предупреждение, false,
+     "нет необходимых файлов игры"},
+    {"TwoSpellings", ДругаяПапка::ДваНаписания, Исход::НетФайла, Значок::Предупреждение, false,
+     "несколько файлов вещей, имена которых различаются только регистром букв: ITEMS.000, items.000\n"
+     "Неясно, какой из них принадлежит игре. Оставьте в папке один из них."},
 #endif
 };
-INSTANTIATE_TEST_SUITE_P(Случаи, НеудачноеОткрытие, ::testing::ValuesIn(СлучаиНеудачи),
-                         [](const auto& info) { return std::string(info.param.Имя); });
+INSTANTIATE_TEST_SUITE_P(Случаи, НеудачноеОткрытие, ::testing::ValuesIn(СлучаиНеудачи), тест::ИмяИзСлучая{});
 
 struct СлучайПовреждения {
     const char* Имя;
@@ -158,7 +181,7 @@ void PrintTo(const СлучайПовреждения& с, std::ostream* os) { *
 class ПоврежденныйФайл : public ::testing::TestWithParam<СлучайПовреждения> {};
 
 TEST_P(ПоврежденныйФайл, ЗакрываетсяИСтарыйИндексОстается) {
-    Игра игра(ТриВещи());
+    Игра игра(ТопорЛукШапка());
     игра.Показать(2);
     ВременнаяПапка другая;
     const std::string путь = другая.ЗаписатьВещи(GetParam().Байты);
@@ -182,11 +205,11 @@ TEST_P(ПоврежденныйФайл, ЗакрываетсяИСтарыйИ�
 }
 
 INSTANTIATE_TEST_SUITE_P(Случаи, ПоврежденныйФайл,
-                         ::testing::Values(СлучайПовреждения{"Empty", {}},
+                         ::testing::Values(СлучайПовреждения{"Empty", {}}, СлучайПовреждения{"OneByte", {'_'}},
                                            СлучайПовреждения{
                                                "NoFirstMarker",
                                                {'_', '_', 'G', '5', '2', '2', '_', '_', 'g', '5', '2', '1'}}),
-                         [](const auto& info) { return std::string(info.param.Имя); });
+                         тест::ИмяИзСлучая{});
 
 // A read error during the scan: reported with the reason, and the file is not left half-indexed.
 TEST(ОткрытиеИгры, ОшибкаЧтенияПриИндексации) {
@@ -204,7 +227,7 @@ TEST(ОткрытиеИгры, ОшибкаЧтенияПриИндексаци�
             return {};
         }
     };
-    Игра игра(ТриВещи(), [](const std::string&, ОшибкаВВ&) { return std::make_unique<НеЧитается>(); });
+    Игра игра(ТопорЛукШапка(), [](const std::string&, ОшибкаВВ&) { return std::make_unique<НеЧитается>(); });
     const Ответ ответ = игра.Открыть();
     EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
     ASSERT_TRUE(ответ.Известить);
@@ -220,7 +243,7 @@ TEST(ОткрытиеИгры, ОшибкаЧтенияПриИндексаци�
 // The cursor belongs to the search, not to the game: another game keeps it, and an item that was on
 // display in the old game is no longer one a write may touch.
 TEST(ОткрытиеИгры, КурсорПереживаетОткрытие) {
-    Игра первая(ТриВещи());
+    Игра первая(ТопорЛукШапка());
     ASSERT_TRUE(первая.Открыть().Итог == Исход::Готово);
     ASSERT_TRUE(первая.Редактор.ИскатьСНачала("cap").Вывести);
     ASSERT_EQ(первая.Редактор.ТекЗапись(), 2);

@@ -1,19 +1,18 @@
 // Finding saved games inside Wine prefixes: which folders count, which links are followed, the depth
 // and time bounds, and the item count taken without writing a byte. Also the item file's name in any
-// letter case, as the editor opens it.
+// letter case, as the editor opens it (two spellings side by side are among the failed openings in
+// open_test.cpp).
 
 #include "common/fake_home.h"
+#include "common/system_support.h"
 #include "edit/editor.h"
 #include "edit/save_search.h"
 #include "file/item_file_name.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -31,8 +30,7 @@ const std::vector<std::uint8_t>& ДвеВещи() {
 void ПоложитьИгру(const fs::path& папка, const std::string& имя = "items.000",
                   const std::vector<std::uint8_t>& байты = ДвеВещи()) {
     fs::create_directories(папка);
-    std::ofstream f(папка / имя, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
+    ЗаписатьФайл(папка / имя, байты);
 }
 
 std::vector<std::string> Папки(const ИтогПоискаСохранений& итог, const fs::path& от) {
@@ -131,14 +129,8 @@ TEST(ПоискСохранений, СчётВещейНичегоНеПише�
 TEST(ПоискСохранений, СчётНаФайловойСистемеТолькоДляЧтения) {
     ВременнаяПапка папка, точка;
     ПоложитьИгру(папка.Путь());
-    if (mount(папка.Строка().c_str(), точка.Строка().c_str(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
-    struct Размонтировать {
-        std::string т;
-        ~Размонтировать() { umount2(т.c_str(), MNT_DETACH); }
-    } размонтировать{точка.Строка()};
-    if (mount(nullptr, точка.Строка().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-        GTEST_SKIP() << "read-only remount is not permitted here: " << std::strerror(errno);
+    const МонтированиеТолькоДляЧтения монтирование(папка.Путь(), точка.Путь());
+    if (!монтирование.Отказ().empty()) GTEST_SKIP() << монтирование.Отказ();
     EXPECT_EQ(СосчитатьВещи(точка.Строка() + "/items.000").Число, 2);
 }
 
@@ -182,25 +174,6 @@ TEST(ИмяФайлаВещей, РедакторОткрываетИмяКак�
     EXPECT_EQ(ответ.Итог, Исход::Поврежден);
     ASSERT_TRUE(ответ.Известить);
     EXPECT_EQ(ответ.Известить->Текст("\n"), "Вероятно, файл <Items.000> поврежден!");
-}
-
-TEST(ИмяФайлаВещей, НесколькоВариантовОтказ) {
-    ВременнаяПапка открытая, папка;
-    ПоложитьИгру(открытая.Путь());
-    ПоложитьИгру(папка.Путь(), "items.000");
-    ПоложитьИгру(папка.Путь(), "ITEMS.000");
-    Редактор редактор;
-    ASSERT_EQ(редактор.ВыбратьПапку(открытая.Строка()).Итог, Исход::Готово);
-    const Ответ ответ = редактор.ВыбратьПапку(папка.Строка());
-    EXPECT_EQ(ответ.Итог, Исход::НетФайла);
-    ASSERT_TRUE(ответ.Известить);
-    EXPECT_EQ(ответ.Известить->Вид, Значок::Предупреждение);
-    EXPECT_NE(ответ.Известить->Текст("\n").find(папка.Строка()), std::string::npos);
-    EXPECT_NE(ответ.Известить->Текст("\n").find("ITEMS.000, items.000"), std::string::npos)
-        << ответ.Известить->Текст("\n");
-    // The game open before stays open.
-    EXPECT_TRUE(редактор.ФайлОткрыт());
-    EXPECT_EQ(редактор.ПутьФайла(), открытая.Строка() + "/items.000");
 }
 
 }  // namespace

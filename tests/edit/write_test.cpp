@@ -1,9 +1,8 @@
 // Writing the item on display: every refusal leaves the file byte for byte as it was, and a write
 // changes nothing but the item's name field and its 24 value fields.
 
+#include "common/case_names.h"
 #include "editor_test_support.h"
-
-#include <filesystem>
 
 namespace itemed::test {
 namespace {
@@ -97,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "В названии есть символ «☃», которого нет в кодировке игры",
                      "tbНазвание",
                      {}}),
-    [](const auto& info) { return std::string(info.param.Имя); });
+    тест::ИмяИзСлучая{});
 
 struct СлучайЗначения {
     const char* Имя;
@@ -140,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайЗначения{"SpacesAround", {{ТекПрочность, " 42 "}}, ТекПрочность, 42},
                       СлучайЗначения{"EmptyBoxRefilled", {{Доспех, ""}}, Доспех, 7},
                       СлучайЗначения{"Unchanged", {}, Доспех, 7}),
-    [](const auto& info) { return std::string(info.param.Имя); });
+    тест::ИмяИзСлучая{});
 
 // A Russian locale: decimal comma, no-break space between groups, the rouble sign.
 const ЧисловойФормат ПоРусски{",", "\u00A0", "₽"};
@@ -202,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Случаи, ПрочтениеЗначения,
                              СлучайПрочтения{"Octal", false, "&O17", 15},
                              СлучайПрочтения{"PointDecimal", false, "7.49", 7},
                              СлучайПрочтения{"SignAfterZero", false, "0-", 0}),
-                         [](const auto& info) { return std::string(info.param.Имя); });
+                         тест::ИмяИзСлучая{});
 
 struct СлучайУрона {
     const char* Имя;
@@ -234,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Emptied damage boxes keep the damage they showed (5 to 12: base 4, spread 8).
                       СлучайУрона{"BothEmptied", "", "", 4, 8, {{СтрокаМаксУрона, "12"}, {СтрокаМинУрона, "5"}}},
                       СлучайУрона{"MaxEmptied", "6", "", 5, 7, {{СтрокаМаксУрона, "12"}}}),
-    [](const auto& info) { return std::string(info.param.Имя); });
+    тест::ИмяИзСлучая{});
 
 TEST(Запись, ПредметБезУронаОстаетсяБезУрона) {
     Игра игра(Вещи());
@@ -365,96 +364,6 @@ TEST(Запись, НечегоСохранять) {
     EXPECT_EQ(игра.Байты(), до);
 }
 
-enum class Перемена { Подменен, ПереписанНаМесте, Укорочен, Удален };
-enum class Действие { Поиск, Показ, Запись };
-
-struct СлучайПеремены {
-    const char* Имя;
-    Перемена Как;
-    Действие Что;
-};
-void PrintTo(const СлучайПеремены& с, std::ostream* os) { *os << с.Имя; }
-
-class ФайлИзменилсяНаДиске : public ::testing::TestWithParam<СлучайПеремены> {};
-
-// The game saved while the editor held the file: every position in the index may be stale, so the
-// action is refused, the file is let go, and neither the new file nor the old one is written.
-TEST_P(ФайлИзменилсяНаДиске, ДействиеОтказываетИНичегоНеПишет) {
-    const auto& с = GetParam();
-    Игра игра(Вещи());
-    ТекстыПолей тексты = игра.Показать(0);
-    тексты.Значения[Доспех] = "50";
-    const std::string старый = игра.Папка.Строка() + "/old-inode";
-    std::filesystem::create_hard_link(ПутьИзUtf8(игра.Путь), ПутьИзUtf8(старый));
-    const auto староеСодержимое = игра.Байты();
-    auto новоеСодержимое = СобратьФайл({ВещьДляФайла{.Название = "New sword"}}, 40).Байты;
-
-    switch (с.Как) {
-    case Перемена::Подменен: {
-        const std::string врем = игра.Папка.Строка() + "/items.tmp";
-        {
-            ВременнаяПапка рядом;
-            std::filesystem::copy_file(рядом.ЗаписатьВещи(новоеСодержимое), врем);
-        }
-        std::error_code отказ;
-        std::filesystem::rename(ПутьИзUtf8(врем), ПутьИзUtf8(игра.Путь), отказ);
-        if (отказ) GTEST_SKIP() << "this system renames nothing over an open file: " << отказ.message();
-        break;
-    }
-    case Перемена::ПереписанНаМесте: {
-        // The same bytes with a new time: what matters is that someone else wrote the file.
-        новоеСодержимое = староеСодержимое;
-        const auto время = std::filesystem::last_write_time(игра.Путь);
-        std::filesystem::last_write_time(игра.Путь, время + std::chrono::seconds(2));
-        break;
-    }
-    case Перемена::Укорочен:
-        новоеСодержимое.assign(староеСодержимое.begin(), староеСодержимое.begin() + 100);
-        std::filesystem::resize_file(игра.Путь, 100);
-        break;
-    case Перемена::Удален:
-        std::filesystem::remove(ПутьИзUtf8(игра.Путь));
-        if (std::filesystem::exists(ПутьИзUtf8(игра.Путь)))
-            GTEST_SKIP() << "this system keeps a deleted file's name while it is open";
-        break;
-    }
-
-    Ответ ответ;
-    switch (с.Что) {
-    case Действие::Поиск: ответ = игра.Редактор.ИскатьСНачала("cap"); break;
-    case Действие::Показ: ответ = игра.Редактор.Показать(1); break;
-    case Действие::Запись: ответ = игра.Редактор.Записать(тексты); break;
-    }
-
-    EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
-    EXPECT_EQ(ответ.Известить, (Сообщение{{"Файл " + игра.Путь +
-                                           " изменился на диске после открытия (возможно, его перезаписала игра). "
-                                           "Выберите папку с сохраненной игрой еще раз."},
-                                          Значок::Ошибка}));
-    EXPECT_FALSE(ответ.Вывести);
-    EXPECT_FALSE(игра.Редактор.ФайлОткрыт());
-    EXPECT_FALSE(игра.Редактор.ПоказаннаяВещь());
-    if (с.Как != Перемена::Удален) {
-        EXPECT_EQ(игра.Байты(), новоеСодержимое);
-    }
-    if (с.Как == Перемена::Подменен || с.Как == Перемена::Удален) {
-        EXPECT_EQ(ПрочестьВесьФайл(старый), староеСодержимое);
-    }
-    // Nothing more can happen to either file until the folder is chosen again.
-    EXPECT_EQ(игра.Редактор.Записать(тексты).Известить->Текст("\n"),
-              "Сохранять нечего - Вы не выбрали папку с игрой");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Случаи, ФайлИзменилсяНаДиске,
-    ::testing::Values(СлучайПеремены{"ReplacedBeforeWrite", Перемена::Подменен, Действие::Запись},
-                      СлучайПеремены{"ReplacedBeforeSearch", Перемена::Подменен, Действие::Поиск},
-                      СлучайПеремены{"ReplacedBeforeShow", Перемена::Подменен, Действие::Показ},
-                      СлучайПеремены{"RewrittenBeforeWrite", Перемена::ПереписанНаМесте, Действие::Запись},
-                      СлучайПеремены{"TruncatedBeforeWrite", Перемена::Укорочен, Действие::Запись},
-                      СлучайПеремены{"DeletedBeforeWrite", Перемена::Удален, Действие::Запись}),
-    [](const auto& info) { return std::string(info.param.Имя); });
-
 struct СлучайСбоя {
     const char* Имя;
     int НомерЗаписи;
@@ -504,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(Случаи, СбойЗаписи,
                                            СлучайСбоя{"SecondWrite", 2, false, "Не удалось записать файл"},
                                            СлучайСбоя{"LastWrite", 4, false, "Не удалось записать файл"},
                                            СлучайСбоя{"Flush", 0, true, "Не удалось сохранить на диске файл"}),
-                         [](const auto& info) { return std::string(info.param.Имя); });
+                         тест::ИмяИзСлучая{});
 
 }  // namespace
 }  // namespace itemed::test

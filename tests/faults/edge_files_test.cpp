@@ -1,6 +1,9 @@
-// Item files at the edges of what a folder can hold: beyond 2 GiB, a single byte, a directory, a FIFO,
-// a symbolic link, a read-only file system.
+// Item files at the edges of what a folder can hold: beyond 2 GiB, in a folder the user may not
+// search, behind a symbolic link, on a read-only file system. A directory, a FIFO or a broken link by
+// the file's name are among the failed openings in tests/edit/open_test.cpp, a single byte among the
+// damaged files there.
 
+#include "common/system_support.h"
 #include "fault_support.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +13,16 @@
 #include <fstream>
 
 #ifndef _WIN32
-#include <fcntl.h>
 #include <grp.h>
-#include <sys/wait.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace itemed::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void ЗаписатьФайл(const fs::path& путь, const std::vector<std::uint8_t>& байты) {
-    std::ofstream f(путь, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
-}
 
 constexpr std::int64_t ДваГиБ = std::int64_t{1} << 31;
 
@@ -50,7 +47,7 @@ std::vector<std::uint8_t> ПрочестьИз(const std::string& путь, std:
 TEST(КрайниеФайлы, SparseFileOverTwoGiBIndexesAndWritesItemsBelowTheLimitOnly) {
     ВременнаяПапка папка;
     const std::string путь = папка.ЗаписатьВещи({});
-    const auto начало = СобратьФайл(ТриВещи(), 16);
+    const auto начало = СобратьФайл(МечКольчугаЩит(), 16);
     ВещьДляФайла у_края;
     у_края.Название = Cp("Посох");
     у_края.Номер = 524;
@@ -100,59 +97,6 @@ TEST(КрайниеФайлы, SparseFileOverTwoGiBIndexesAndWritesItemsBelowThe
     EXPECT_EQ(fs::file_size(ПутьИзUtf8(путь)), static_cast<std::uintmax_t>(размер));
 }
 
-struct СлучайНеФайла {
-    const char* Имя;
-    void (*Создать)(const fs::path& путь);
-    Исход Итог;
-    const char* Причина;  // part of the message
-};
-
-void PrintTo(const СлучайНеФайла& с, std::ostream* os) { *os << с.Имя; }
-
-class НеТотФайл : public ::testing::TestWithParam<СлучайНеФайла> {};
-
-// The game opened before stays open, indexed and searchable whatever the new folder holds.
-TEST_P(НеТотФайл, IsRefusedWithAReasonAndThePreviousGameStaysOpen) {
-    ВременнаяПапка прежняя, новая;
-    прежняя.ЗаписатьВещи(СобратьФайл(ТриВещи()).Байты);
-    Редактор ред;
-    ASSERT_EQ(ред.ВыбратьПапку(прежняя.Строка()).Итог, Исход::Готово);
-
-    GetParam().Создать(новая.Путь() / "items.000");
-    const Ответ ответ = ред.ВыбратьПапку(новая.Строка());
-    EXPECT_EQ(ответ.Итог, GetParam().Итог);
-    ASSERT_TRUE(ответ.Известить);
-    EXPECT_NE(ответ.Известить->Текст("\n").find(GetParam().Причина), std::string::npos)
-        << ответ.Известить->Текст("\n");
-    if (GetParam().Итог == Исход::Поврежден) {
-        // A damaged file closes the game, as an opening always did.
-        EXPECT_FALSE(ред.ФайлОткрыт());
-        return;
-    }
-    EXPECT_TRUE(ред.ФайлОткрыт());
-    EXPECT_TRUE(ред.ИскатьСНачала("щит").Вывести);
-}
-
-const СлучайНеФайла СлучаиНеФайла[] = {
-    {"one_byte", [](const fs::path& п) { ЗаписатьФайл(п, {'_'}); }, Исход::Поврежден,
-     "Вероятно, файл <items.000> поврежден!"},
-    {"empty", [](const fs::path& п) { ЗаписатьФайл(п, {}); }, Исход::Поврежден,
-     "Вероятно, файл <items.000> поврежден!"},
-    {"directory", [](const fs::path& п) { fs::create_directory(п); }, Исход::НетФайла,
-     "нет необходимых файлов игры"},
-#ifndef _WIN32  // neither named pipes nor symbolic links a user makes live in a Windows folder
-    // Opening a FIFO for reading blocks until a writer comes: it must be refused, not waited on.
-    {"fifo", [](const fs::path& п) { ASSERT_EQ(mkfifo(п.c_str(), 0644), 0); }, Исход::ОшибкаФайла, "FIFO"},
-    // A link that names itself: the real reason, not "no game files".
-    {"link_loop", [](const fs::path& п) { fs::create_symlink(п, п); }, Исход::ОшибкаФайла,
-     "слишком много символических ссылок"},
-    {"dangling_link", [](const fs::path& п) { fs::create_symlink(п.parent_path() / "nowhere", п); },
-     Исход::НетФайла, "нет необходимых файлов игры"},
-#endif
-};
-INSTANTIATE_TEST_SUITE_P(Края, НеТотФайл, ::testing::ValuesIn(СлучаиНеФайла),
-                         [](const auto& info) { return std::string(info.param.Имя); });
-
 #ifndef _WIN32
 // A folder the user may not search: the file is there but cannot be reached. Root searches every
 // folder, so the editor then runs in a child process that gave up its privileges.
@@ -160,7 +104,7 @@ TEST(КрайниеФайлы, UnsearchableFolderIsAFileErrorWithTheReason) {
     ВременнаяПапка корень;
     const fs::path игра = корень.Путь() / "game";
     fs::create_directory(игра);
-    ЗаписатьФайл(игра / "items.000", СобратьФайл(ТриВещи()).Байты);
+    ЗаписатьФайл(игра / "items.000", СобратьФайл(МечКольчугаЩит()).Байты);
     fs::permissions(корень.Путь(), fs::perms::all);  // the child must reach "game" itself
     fs::permissions(игра, fs::perms::owner_read | fs::perms::owner_write);
 
@@ -195,7 +139,7 @@ TEST(КрайниеФайлы, UnsearchableFolderIsAFileErrorWithTheReason) {
 // A symbolic link to a file elsewhere works as the file itself; the link stays a link.
 TEST(КрайниеФайлы, SymbolicLinkToAFileElsewhereIsEditedInItsTarget) {
     ВременнаяПапка игра, где;
-    const auto исходный = СобратьФайл(ТриВещи()).Байты;
+    const auto исходный = СобратьФайл(МечКольчугаЩит()).Байты;
     const std::string цель = где.ЗаписатьВещи(исходный);
     fs::create_symlink(цель, игра.Путь() / "items.000");
 
@@ -205,7 +149,7 @@ TEST(КрайниеФайлы, SymbolicLinkToAFileElsewhereIsEditedInItsTarget) 
     ASSERT_TRUE(показ.Вывести);
     ASSERT_EQ(ред.Записать(Правка(*показ.Вывести)).Известить->Текст("\n"), "Параметры записаны");
     EXPECT_TRUE(fs::is_symlink(игра.Путь() / "items.000"));
-    EXPECT_NE(ПрочестьФайл(цель), исходный);
+    EXPECT_NE(ПрочестьВесьФайл(цель), исходный);
     // The written name is found, and a second write is not taken for the game's.
     const Ответ снова = ред.ИскатьСНачала("кирас");
     ASSERT_TRUE(снова.Вывести);
@@ -216,16 +160,10 @@ TEST(КрайниеФайлы, SymbolicLinkToAFileElsewhereIsEditedInItsTarget) 
 // mount does. The file cannot be opened for writing; it is refused with the reason and left alone.
 TEST(КрайниеФайлы, ReadOnlyFileSystemIsRefusedWithTheReason) {
     ВременнаяПапка папка, точка;
-    const auto исходный = СобратьФайл(ТриВещи()).Байты;
+    const auto исходный = СобратьФайл(МечКольчугаЩит()).Байты;
     папка.ЗаписатьВещи(исходный);
-    if (mount(папка.Строка().c_str(), точка.Строка().c_str(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
-    struct Размонтировать {
-        std::string т;
-        ~Размонтировать() { umount2(т.c_str(), MNT_DETACH); }
-    } размонтировать{точка.Строка()};
-    if (mount(nullptr, точка.Строка().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-        GTEST_SKIP() << "read-only remount is not permitted here: " << std::strerror(errno);
+    const МонтированиеТолькоДляЧтения монтирование(папка.Путь(), точка.Путь());
+    if (!монтирование.Отказ().empty()) GTEST_SKIP() << монтирование.Отказ();
 
     Редактор ред;
     const Ответ ответ = ред.ВыбратьПапку(точка.Строка());
@@ -235,7 +173,7 @@ TEST(КрайниеФайлы, ReadOnlyFileSystemIsRefusedWithTheReason) {
     EXPECT_NE(ответ.Известить->Текст("\n").find(std::strerror(EROFS)), std::string::npos)
         << ответ.Известить->Текст("\n");
     EXPECT_FALSE(ред.ФайлОткрыт());
-    EXPECT_EQ(ПрочестьФайл(папка.Строка() + "/items.000"), исходный);
+    EXPECT_EQ(ПрочестьВесьФайл(папка.Строка() + "/items.000"), исходный);
 }
 #endif
 

@@ -2,21 +2,19 @@
 // What the fault tests share: a small game with a name worth searching for, and an editor whose file
 // goes through a failing source.
 
+#include "common/code_page.h"
 #include "common/failing_source.h"
 #include "common/item_fixture.h"
 #include "edit/editor.h"
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace itemed::test {
 
-inline std::string Cp(const char* utf8) { return *ВCp1251(utf8); }
-
-// Three items; the second is the one searched for, shown and written.
-inline std::vector<ВещьДляФайла> ТриВещи() {
+// Three items with Cyrillic names and values; the second is the one searched for, shown and written.
+inline std::vector<ВещьДляФайла> МечКольчугаЩит() {
     std::vector<ВещьДляФайла> вещи(3);
     вещи[0].Название = Cp("Меч длинный");
     вещи[0].СУроном(5, 12).С(4, 40).С(5, 35).С(8, 7);
@@ -43,16 +41,6 @@ inline ТекстыПолей Правка(const ВидВещи& вид) {
     т.Значения[4] = "70";
     т.Значения[16] = "4";
     return т;
-}
-
-// The whole file in one read: the byte-by-byte stream reader is slow on megabytes in a sanitized build.
-inline std::vector<std::uint8_t> ПрочестьФайл(const std::string& путь) {
-    std::ifstream f(ПутьИзUtf8(путь), std::ios::binary | std::ios::ate);
-    if (!f) return {};
-    std::vector<std::uint8_t> байты(static_cast<std::size_t>(f.tellg()));
-    f.seekg(0);
-    f.read(reinterpret_cast<char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
-    return байты;
 }
 
 // Where two files part, for a failure message that does not print megabytes.

@@ -2,6 +2,7 @@
 // tests its pager: the user gets a message with the reason, the model shows nothing it did not read,
 // and no write is reported that did not happen; a failed write leaves the file as it was.
 
+#include "common/case_names.h"
 #include "fault_support.h"
 
 #include <gtest/gtest.h>
@@ -69,13 +70,13 @@ std::vector<СлучайСбоя> Случаи() {
 class СбоиВвода : public ::testing::TestWithParam<СлучайСбоя> {
 protected:
     void SetUp() override {
-        исходный_ = СобратьФайл(ТриВещи(), Пролог).Байты;
+        исходный_ = СобратьФайл(МечКольчугаЩит(), Пролог).Байты;
         путь_ = папка_.ЗаписатьВещи(исходный_);
         // What the action gives on a sound disk, and the file after the write.
         РедакторСоСбоями чистый;
         ответ_ = Выполнить(чистый);
         ASSERT_FALSE(ответ_.Известить && ответ_.Известить->Вид == Значок::Ошибка) << ответ_.Известить->Текст("\n");
-        записанный_ = ПрочестьФайл(путь_);
+        записанный_ = ПрочестьВесьФайл(путь_);
         if (GetParam().Что == Действие::Записать) {
             ASSERT_NE(записанный_, исходный_);
         }
@@ -121,7 +122,7 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
         const Ответ ответ = Выполнить(р, &сбой);
         сработал = р.План->Сработало() > 0;
         р.План->Снять();
-        const auto файл = ПрочестьФайл(путь_);
+        const auto файл = ПрочестьВесьФайл(путь_);
         const std::string текст = ответ.Известить ? ответ.Известить->Текст("\n") : "";
 
         // A report of a write that did not happen is the one thing that must never be seen.
@@ -205,7 +206,7 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
             const Ответ показ = р.Ред.Показать(1);
             ASSERT_TRUE(показ.Вывести);
             EXPECT_EQ(р.Ред.Записать(Правка(*показ.Вывести)).Известить->Текст("\n"), "Параметры записаны");
-            EXPECT_TRUE(ПрочестьФайл(путь_) == записанный_);
+            EXPECT_TRUE(ПрочестьВесьФайл(путь_) == записанный_);
         }
         if (случай.Что == Действие::Искать && ошибка) {
             EXPECT_TRUE(р.Ред.ИскатьСНачала(Образец).Вывести);
@@ -215,35 +216,7 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
     EXPECT_FALSE(сработал) << "the sweep did not reach the end of the action";
 }
 
-INSTANTIATE_TEST_SUITE_P(Сбои, СбоиВвода, ::testing::ValuesIn(Случаи()),
-                         [](const auto& info) { return std::string(info.param.Имя); });
-
-// An item file that cannot be opened at all leaves the game opened before open and searchable.
-TEST(СбоиОткрытия, AFileThatCannotBeOpenedKeepsThePreviousGame) {
-    ВременнаяПапка прежняя, новая;
-    прежняя.ЗаписатьВещи(СобратьФайл(ТриВещи()).Байты);
-    новая.ЗаписатьВещи(СобратьФайл(ТриВещи()).Байты);
-    bool отказать = false;
-    Редактор ред(ЧисловойФормат{},
-                 [&отказать](const std::string& путь, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
-                     if (отказать) {
-                         ошибка = {EACCES, std::strerror(EACCES)};
-                         return nullptr;
-                     }
-                     return ФайлВещей::Открыть(путь, ошибка);
-                 });
-    ASSERT_EQ(ред.ВыбратьПапку(прежняя.Строка()).Итог, Исход::Готово);
-    отказать = true;
-    const Ответ ответ = ред.ВыбратьПапку(новая.Строка());
-    EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
-    ASSERT_TRUE(ответ.Известить);
-    EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
-    EXPECT_NE(ответ.Известить->Текст("\n").find(std::strerror(EACCES)), std::string::npos);
-    EXPECT_FALSE(ответ.ОчиститьПоля);
-    EXPECT_TRUE(ред.ФайлОткрыт());
-    EXPECT_EQ(ред.ПутьФайла(), ПутьФайлаВещей(прежняя.Строка()));
-    EXPECT_TRUE(ред.ИскатьСНачала(Образец).Вывести);
-}
+INSTANTIATE_TEST_SUITE_P(Сбои, СбоиВвода, ::testing::ValuesIn(Случаи()), тест::ИмяИзСлучая{});
 
 }  // namespace
 }  // namespace itemed::test

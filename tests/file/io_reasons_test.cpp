@@ -1,5 +1,6 @@
 // The reasons of failed file operations read in the window's language, with the system's words kept.
 
+#include "common/case_names.h"
 #include "file/byte_source.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +63,7 @@ const СлучайКода СлучаиКодов[] = {
     {"ESTALE", ESTALE},
 #endif
 };
-INSTANTIATE_TEST_SUITE_P(Коды, ПричинаПоКоду, ::testing::ValuesIn(СлучаиКодов),
-                         [](const auto& info) { return std::string(info.param.Имя); });
+INSTANTIATE_TEST_SUITE_P(Коды, ПричинаПоКоду, ::testing::ValuesIn(СлучаиКодов), тест::ИмяИзСлучая{});
 
 TEST(ПричинаСловами, BeyondTheEndUnknownCodesAndNoReason) {
     EXPECT_EQ(ПричинаСловами(ОшибкаПоКоду(КодЗаКонцомФайла)), "данные лежат за концом файла");

@@ -1,3 +1,4 @@
+#include "common/case_names.h"
 #include "file/item_file.h"
 #include "file/search.h"
 #include "common/item_fixture.h"
@@ -90,8 +91,7 @@ TEST_P(ОткрытьОтказ, ОтказСПричиной) {
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(ПутьИзUtf8(путь))), было);
 }
 
-INSTANTIATE_TEST_SUITE_P(Таблица, ОткрытьОтказ, ::testing::ValuesIn(СлучаиОтказа),
-                         [](const auto& info) { return std::string(info.param.Имя); });
+INSTANTIATE_TEST_SUITE_P(Таблица, ОткрытьОтказ, ::testing::ValuesIn(СлучаиОтказа), тест::ИмяИзСлучая{});
 
 #ifdef _WIN32
 // The game holds its save open and shares it with no one: the reason says so, with the system's words.
@@ -171,7 +171,7 @@ std::string ДлинныйПуть() {
 INSTANTIATE_TEST_SUITE_P(Пути, ПутьКФайлу,
                          ::testing::Values(СлучайПути{"Cyrillic", "Сохранения/Игра Тьмы"},
                                            СлучайПути{"Longer_than_260", ДлинныйПуть()}),
-                         [](const auto& info) { return std::string(info.param.Имя); });
+                         тест::ИмяИзСлучая{});
 
 TEST(ФайлВещей, ЗаписьИЧтениеПоПозициямНеМеняютДлину) {
     ВременнаяПапка папка;

@@ -1,3 +1,4 @@
+#include "common/case_names.h"
 #include "file/item_index.h"
 #include "common/item_fixture.h"
 #include "index_reference.h"
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайСписка{"LastItemMarkedTwice", {Вещь(521), Вещь(522), Вещь(523, 2)}, 2},
                       СлучайСписка{"FirstItemMarkedTwice", {Вещь(521, 2), Вещь(522)}, 0},
                       СлучайСписка{"FirstItemMarkedOnce", {Вещь(521, 1)}, 0}),
-    [](const auto& info) { return std::string(info.param.Имя); });
+    тест::ИмяИзСлучая{});
 
 // Files written by hand, where the order of the markers matters.
 struct СлучайРазметки {
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайРазметки{"MissingThirdHidesLaterItems", "__G521__G521__G522__G522__G522", {}},
         // Marker bytes split by the start of another: "___G" holds one, "__G_G521" none for G.
         СлучайРазметки{"UnderscoresAndLetters", "___G521_G521__G__G521__G521x", {{8, 28}}}),
-    [](const auto& info) { return std::string(info.param.Имя); });
+    тест::ИмяИзСлучая{});
 
 TEST(Индексировать, БезПервойМеткиФайлПоврежден) {
     for (const std::string файл : {"", "x", "__G52", "__g521__g521__g521", "__G522__G522__G522", "_ _G521"}) {
@@ -358,6 +359,6 @@ INSTANTIATE_TEST_SUITE_P(Таблица, ДальнийИндекс,
                              СлучайДальнегоИндекса{"ThirdMarkerBeyondReach", 2147483000, 2147483641, 2},
                              // It ends at 2147483646: the item's Данные is 2147483647, the largest position.
                              СлучайДальнегоИндекса{"ThirdMarkerEndsAtLastReachable", 2147483000, 2147483640, 3}),
-                         [](const auto& info) { return std::string(info.param.Имя); });
+                         тест::ИмяИзСлучая{});
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "common/case_names.h"
+#include "common/code_page.h"
 #include "file/runtime.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace {
 constexpr double Бесконечность = std::numeric_limits<double>::infinity();
 
 // Windows-1251 bytes of a UTF-8 literal; the converter has its own tests below.
-std::string Cp(std::string_view utf8) { return ВCp1251(utf8).value(); }
+using test::Cp;
 
 // ---------------------------------------------------------------------------------------------
 // The number at the start of a text.

@@ -1,3 +1,4 @@
+#include "common/case_names.h"
 #include "file/search.h"
 #include "test_sources.h"
 
@@ -215,8 +216,7 @@ TEST_P(ПрочестьСтрокуСлучаи, ЧитаетРовноДлин�
     EXPECT_EQ(строка, с.Строка);
 }
 
-INSTANTIATE_TEST_SUITE_P(Таблица, ПрочестьСтрокуСлучаи, ::testing::ValuesIn(СлучаиЧтения),
-                         [](const auto& info) { return std::string(info.param.Имя); });
+INSTANTIATE_TEST_SUITE_P(Таблица, ПрочестьСтрокуСлучаи, ::testing::ValuesIn(СлучаиЧтения), тест::ИмяИзСлучая{});
 
 TEST(ПрочестьСтроку, НулеваяИОтрицательнаяДлинаНичегоНеЧитают) {
     СчетныйИсточник источник(Байты("abc"));
@@ -272,8 +272,7 @@ TEST_P(ДальнийПоиск, НеПереполняетПозицию) {
     EXPECT_EQ(итог.Позиция, с.Позиция);
 }
 
-INSTANTIATE_TEST_SUITE_P(Таблица, ДальнийПоиск, ::testing::ValuesIn(СлучаиДальнегоПоиска),
-                         [](const auto& info) { return std::string(info.param.Имя); });
+INSTANTIATE_TEST_SUITE_P(Таблица, ДальнийПоиск, ::testing::ValuesIn(СлучаиДальнегоПоиска), тест::ИмяИзСлучая{});
 
 TEST(ПрочестьСтроку, ЗаПределомПозицийОтказывает) {
     РедкийИсточник источник(std::int64_t{3} << 30);

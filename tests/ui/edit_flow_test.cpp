@@ -1,6 +1,7 @@
 // A whole edit through the window: open, search, change, write, and the bytes on disk; a refused
 // write names the box and puts the focus in it.
 
+#include "common/code_page.h"
 #include "input_limit.h"
 #include "ui_test_support.h"
 
@@ -10,10 +11,9 @@ namespace {
 std::vector<ВещьДляФайла> Вещи() {
     ВещьДляФайла кинжал{.Название = "Dagger"};
     кинжал.СУроном(2, 6).С(4, 20).С(5, 15);
-    ВещьДляФайла куртка{.Название = "\xCA\xEE\xE6\xE0\xED\xE0\xFF \xEA\xF3\xF0\xF2\xEA\xE0"};  // Кожаная куртка
+    ВещьДляФайла куртка{.Название = Cp("Кожаная куртка")};
     куртка.С(0, 12).С(4, 25).С(5, 25);
-    ВещьДляФайла кольцо{.Название =
-                            "\xCA\xEE\xEB\xFC\xF6\xEE \xEB\xEE\xE2\xEA\xEE\xF1\xF2\xE8"};  // Кольцо ловкости
+    ВещьДляФайла кольцо{.Название = Cp("Кольцо ловкости")};
     кольцо.С(17, 15).С(9, 3000000000u);  // a stored field the editor cannot form
     кольцо.С(0, 2147483001u);            // ten digits in a four-character box
     return {кинжал, куртка, кольцо};
@@ -67,7 +67,7 @@ TEST_F(Правка, ПоискПравкаЗаписьНаДиске) {
 
     auto ждём = файл.Байты;
     const ПозицияВещи поз = файл.Позиции[1];
-    const std::string имя = *ВCp1251("Кожаный жилет ");  // the field keeps its size, padded with a space
+    const std::string имя = Cp("Кожаный жилет ");  // the field keeps its size, padded with a space
     std::copy(имя.begin(), имя.end(), ждём.begin() + поз.Начало - 1 + СмещениеНазвания);
     ждём[static_cast<std::size_t>(поз.Данные - 1 + Параметры[0].Смещение)] = 30;
     const auto наДиске = ПрочестьВесьФайл(путь);
