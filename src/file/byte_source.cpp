@@ -23,12 +23,15 @@ namespace itemed {
     return {};
 }
 
-ОшибкаВВ БайтыВПамяти::Записать(std::int64_t смещение, std::span<const std::uint8_t> что) {
+ОшибкаВВ ПроверитьМестоЗаписи(std::int64_t смещение, std::size_t длина, std::int64_t размер) {
     if (смещение < 0) return ОшибкаПоКоду(EINVAL);
-    const auto размер = static_cast<std::int64_t>(Байты.size());
-    // The data never grows: a write that would reach past the end is refused whole.
-    if (смещение > размер || static_cast<std::int64_t>(что.size()) > размер - смещение)
+    if (смещение > размер || длина > static_cast<std::uint64_t>(размер - смещение))
         return ОшибкаПоКоду(КодЗаКонцомФайла);
+    return {};
+}
+
+ОшибкаВВ БайтыВПамяти::Записать(std::int64_t смещение, std::span<const std::uint8_t> что) {
+    if (auto о = ПроверитьМестоЗаписи(смещение, что.size(), static_cast<std::int64_t>(Байты.size()))) return о;
     std::copy(что.begin(), что.end(), Байты.begin() + смещение);
     return {};
 }

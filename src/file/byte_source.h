@@ -33,6 +33,10 @@ inline constexpr int КодКвоты = -3;
 // The error for an errno value (or КодЗаКонцомФайла), with the system's reason in words.
 ОшибкаВВ ОшибкаПоКоду(int код);
 
+// Whether `длина` bytes at `смещение` lie within data of `размер` bytes: a write never makes the data
+// grow, so one reaching past the end is refused whole (КодЗаКонцомФайла), before any byte of it.
+ОшибкаВВ ПроверитьМестоЗаписи(std::int64_t смещение, std::size_t длина, std::int64_t размер);
+
 // The reason in the user's language, with the system's own words in parentheses when they differ
 // (they are what a search on the web or a bug report needs); never empty. The table of codes is the
 // one platform-specific piece of wording: it lives in io_reasons.cpp.

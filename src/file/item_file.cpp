@@ -110,8 +110,7 @@ std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std
     // meanwhile) is refused before any byte of it is written.
     std::int64_t размер = 0;
     if (auto о = Размер(размер)) return о;
-    if (смещение > размер || static_cast<std::int64_t>(что.size()) > размер - смещение)
-        return ОшибкаПоКоду(КодЗаКонцомФайла);
+    if (auto о = ПроверитьМестоЗаписи(смещение, что.size(), размер)) return о;
     std::size_t записано = 0;
     while (записано < что.size()) {
         const ssize_t n = ::pwrite(fd_, что.data() + записано, что.size() - записано,

@@ -146,11 +146,11 @@ std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std
 
 ОшибкаВВ ФайлВещей::Записать(std::int64_t смещение, std::span<const std::uint8_t> что) {
     if (смещение < 0) return ОшибкаПоКоду(EINVAL);
-    // The file's length never changes: a write reaching past the end is refused before any byte of it.
+    // The file's length never changes: a write reaching past the end (the game shortened the file
+    // meanwhile) is refused before any byte of it is written.
     std::int64_t размер = 0;
     if (auto о = Размер(размер)) return о;
-    if (смещение > размер || static_cast<std::int64_t>(что.size()) > размер - смещение)
-        return ОшибкаПоКоду(КодЗаКонцомФайла);
+    if (auto о = ПроверитьМестоЗаписи(смещение, что.size(), размер)) return о;
     std::size_t записано = 0;
     while (записано < что.size()) {
         const std::uint64_t где = static_cast<std::uint64_t>(смещение) + записано;
