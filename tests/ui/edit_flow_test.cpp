@@ -28,11 +28,21 @@ std::uint32_t Значение(const std::vector<std::uint8_t>& байты, std:
 class Правка : public ОкноТест {
 protected:
     void SetUp() override {
+        // The save's folder has a Cyrillic name, as a player's often has.
+        игра = папка.Путь() / ПутьИзUtf8("Сохранение игры");
+        std::filesystem::create_directory(игра);
         файл = СобратьФайл(Вещи());
-        путь = папка.ЗаписатьВещи(файл.Байты);
+        ЗаписатьФайл(игра / "items.000", файл.Байты);
+        const std::u8string utf8 = (игра / "items.000").u8string();
+        путь.assign(utf8.begin(), utf8.end());
         Открыть();
-        ВыбратьИгру(папка);
+        ВыбратьИгру();
         ASSERT_TRUE(протокол.Сообщения.empty());
+    }
+    void ВыбратьИгру() {
+        const std::u8string utf8 = игра.u8string();
+        ASSERT_TRUE(окно->ПерейтиВПапку(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))));
+        Нажать("cbКаталог");
     }
     void Найти(const QString& образец) {
         Поле("tbНайти")->clear();
@@ -45,6 +55,7 @@ protected:
     }
 
     ВременнаяПапка папка;
+    std::filesystem::path игра;
     СобранныйФайл файл;
     std::string путь;
 };
@@ -103,7 +114,7 @@ TEST_F(Правка, ХранимоеНередактируемоеТолько�
     Найти("dag");
     EXPECT_FALSE(Поле("tbОборона")->isReadOnly());
     Найти("ловк");
-    ВыбратьИгру(папка);  // opening again empties every box
+    ВыбратьИгру();  // opening again empties every box
     EXPECT_TRUE(Поле("tbОборона")->text().isEmpty());
     EXPECT_FALSE(Поле("tbОборона")->isReadOnly());
 }

@@ -81,6 +81,24 @@ TEST(ИмяДиска, БукваСтрочнаяИМеткаВСкобках) {
     EXPECT_EQ(ИмяДиска("E:/", "Игры"), "e: [Игры]");
 }
 
+#if defined(Q_OS_WIN)
+TEST(СписокДисков, БуквыДисковСИменамиИМетками) {
+    const QStringList диски = СписокДисков();
+    ASSERT_FALSE(диски.isEmpty());
+    const QList<Диск> список = СписокДисковИПрефиксов();
+    ASSERT_EQ(список.size(), диски.size());
+    for (qsizetype i = 0; i < список.size(); ++i) {
+        const QString& корень = диски[i];
+        EXPECT_TRUE(корень.size() == 3 && корень[0].isLetter() && корень.endsWith(":/")) << корень.toStdString();
+        EXPECT_EQ(список[i].Корень, корень);
+        EXPECT_TRUE(список[i].Надпись.startsWith(корень.left(2).toLower())) << список[i].Надпись.toStdString();
+    }
+    // The system drive is among them, and the folder list's root of a folder on it is its entry.
+    const QString системный = QDir::rootPath();  // "C:/"
+    EXPECT_TRUE(диски.contains(системный, Qt::CaseInsensitive)) << системный.toStdString();
+    EXPECT_EQ(ДискПапки(диски, QDir::currentPath()).toLower(), КореньПути(QDir::currentPath()).toLower());
+}
+#else
 TEST(СписокДисков, КореньПервымОстальныеПоПути) {
     const QStringList диски = СписокДисков();
     ASSERT_FALSE(диски.isEmpty());
@@ -91,6 +109,7 @@ TEST(СписокДисков, КореньПервымОстальныеПоП�
     EXPECT_EQ(остальные, упорядоченные);
     for (const QString& д : диски) EXPECT_TRUE(QFileInfo(д).isDir()) << д.toStdString();
 }
+#endif
 
 TEST(СписокПапок, ПутьСверхуИПодпапкиГлубже) {
     QListWidget список;
