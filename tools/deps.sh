@@ -19,6 +19,9 @@ itemed_deps() {
     if [[ "${1:-build}" == windows ]]; then
         pkgs+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine wine64)
     fi
+    if [[ "${1:-build}" == qt ]]; then
+        pkgs+=(dpkg-dev ninja-build patch perl xz-utils python3)
+    fi
     local missing=()
     for p in "${pkgs[@]}"; do
         if [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]]; then

@@ -161,7 +161,9 @@ bool Form1::eventFilter(QObject* объект, QEvent* событие) {
 
 void Form1::cbКаталогClick() {
     std::unique_ptr<Form2> прогресс;
-    const Ответ ответ = модель_->ВыбратьПапку(папка_.toStdString(), [&] {
+    // The folder list's path in the system's own form ("C:\\Игры\\save1" on Windows): the model
+    // joins the file's name to it and its messages show it so.
+    const Ответ ответ = модель_->ВыбратьПапку(QDir::toNativeSeparators(папка_).toStdString(), [&] {
         прогресс = std::make_unique<Form2>(this);
         прогресс->Показать(заголовок_);
     });

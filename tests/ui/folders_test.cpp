@@ -120,7 +120,7 @@ TEST(СписокПапок, ПутьСверхуИПодпапкиГлубже)
         int Уровень;
     };
     const Строка ждём[] = {
-        {"/", "/", 0},
+        {"/", "/", 0},  // shown as "\\" on Windows
         {"home", "/home", 1},
         {"игрок", "/home/игрок", 2},
         {"saves", "/home/игрок/saves", 3},
@@ -129,7 +129,8 @@ TEST(СписокПапок, ПутьСверхуИПодпапкиГлубже)
     };
     ASSERT_EQ(список.count(), static_cast<int>(std::size(ждём)));
     for (int i = 0; i < список.count(); ++i) {
-        EXPECT_EQ(список.item(i)->text(), QString::fromUtf8(ждём[i].Текст));
+        const QString текст = QString::fromUtf8(ждём[i].Текст);
+        EXPECT_EQ(список.item(i)->text(), i == 0 ? QDir::toNativeSeparators(текст) : текст);
         EXPECT_EQ(список.item(i)->data(РольПути).toString(), QString::fromUtf8(ждём[i].Путь));
         EXPECT_EQ(список.item(i)->data(РольУровня).toInt(), ждём[i].Уровень);
     }
@@ -166,9 +167,9 @@ TEST_F(СписокПапокВОкне, НачинаетСРабочейПап�
 
 TEST_F(СписокПапокВОкне, ОдинЩелчокВыделяетДвойнойОткрывает) {
     ВременнаяПапка папка;
-    std::filesystem::create_directory(папка.Путь() / "Сохранение");
+    std::filesystem::create_directory(папка.Путь() / ПутьИзUtf8("Сохранение"));
     Открыть();
-    ASSERT_TRUE(окно->ПерейтиВПапку(QString::fromStdString(папка.Строка())));
+    ASSERT_TRUE(окно->ПерейтиВПапку(QtПуть(папка.Путь())));
     auto* список = окно->findChild<QListWidget*>("Dir1");
     QListWidgetItem* пункт = Пункт(список, "Сохранение");
     ASSERT_NE(пункт, nullptr);
@@ -176,33 +177,33 @@ TEST_F(СписокПапокВОкне, ОдинЩелчокВыделяетД�
 
     QTest::mouseClick(список->viewport(), Qt::LeftButton, {}, место);
     EXPECT_EQ(список->currentItem(), пункт);
-    EXPECT_EQ(окно->ТекущаяПапка(), QString::fromStdString(папка.Строка()));
+    EXPECT_EQ(окно->ТекущаяПапка(), QtПуть(папка.Путь()));
 
     QTest::mouseDClick(список->viewport(), Qt::LeftButton, {}, место);
-    EXPECT_EQ(окно->ТекущаяПапка(), QString::fromStdString((папка.Путь() / "Сохранение").string()));
+    EXPECT_EQ(окно->ТекущаяПапка(), QtПуть(папка.Путь() / ПутьИзUtf8("Сохранение")));
     EXPECT_TRUE(протокол.Сообщения.empty());
 
     // Enter opens the highlighted entry: here the level above.
-    список->setCurrentItem(Пункт(список, QString::fromStdString(папка.Путь().filename().string())));
+    список->setCurrentItem(Пункт(список, QtПуть(папка.Путь().filename())));
     QTest::keyClick(список, Qt::Key_Return);
-    EXPECT_EQ(окно->ТекущаяПапка(), QString::fromStdString(папка.Строка()));
+    EXPECT_EQ(окно->ТекущаяПапка(), QtПуть(папка.Путь()));
 }
 
 TEST_F(СписокПапокВОкне, НечитаемаяПапкаНазываетсяИСпискиОстаются) {
     ВременнаяПапка папка;
-    std::filesystem::create_directory(папка.Путь() / "исчезнет");
+    const std::filesystem::path исчезнет = папка.Путь() / ПутьИзUtf8("исчезнет");
+    std::filesystem::create_directory(исчезнет);
     Открыть();
-    ASSERT_TRUE(окно->ПерейтиВПапку(QString::fromStdString(папка.Строка())));
+    ASSERT_TRUE(окно->ПерейтиВПапку(QtПуть(папка.Путь())));
     auto* список = окно->findChild<QListWidget*>("Dir1");
     const int строк = список->count();
-    std::filesystem::remove(папка.Путь() / "исчезнет");
+    std::filesystem::remove(исчезнет);
 
     окно->Dir1Open(Пункт(список, "исчезнет"));
     ASSERT_EQ(протокол.Сообщения.size(), 1u);
     EXPECT_EQ(протокол.Сообщения[0].Вид, Значок::Предупреждение);
-    EXPECT_TRUE(
-        протокол.Сообщения[0].Текст.contains(QString::fromStdString((папка.Путь() / "исчезнет").string())));
-    EXPECT_EQ(окно->ТекущаяПапка(), QString::fromStdString(папка.Строка()));
+    EXPECT_TRUE(протокол.Сообщения[0].Текст.contains(ПутьВСообщении(исчезнет)));
+    EXPECT_EQ(окно->ТекущаяПапка(), QtПуть(папка.Путь()));
     EXPECT_EQ(список->count(), строк);
 }
 
@@ -216,13 +217,13 @@ TEST_F(СписокПапокВОкне, ДискВедётВКорень_Неч
     окно->Drive1Change(диски->count() - 1);
     ASSERT_EQ(протокол.Сообщения.size(), 1u);
     EXPECT_EQ(протокол.Сообщения[0].Вид, Значок::Предупреждение);
-    EXPECT_TRUE(протокол.Сообщения[0].Текст.contains("/нет-такого-диска"));
+    EXPECT_TRUE(протокол.Сообщения[0].Текст.contains(QDir::toNativeSeparators("/нет-такого-диска")));
     EXPECT_EQ(окно->ТекущаяПапка(), прежняя);
     EXPECT_EQ(диски->currentText(), прежнийДиск);
 
     // Another drive (a folder standing for its root): the folder list goes to its root.
     ВременнаяПапка другой;
-    const QString корень = QString::fromStdString(другой.Строка());
+    const QString корень = QtПуть(другой.Путь());
     диски->addItem(корень, корень);
     окно->Drive1Change(диски->findData(корень));
     EXPECT_EQ(окно->ТекущаяПапка(), корень);

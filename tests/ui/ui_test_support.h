@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +28,16 @@ inline void Набрать(QWidget* куда, const QString& текст) {
         QTest::sendKeyEvent(QTest::Release, куда, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
+
+// A path as the window keeps it: Qt's form, with "/" as the separator ("C:/Users" on Windows).
+inline QString QtПуть(const std::filesystem::path& путь) {
+    const std::u8string utf8 = путь.u8string();
+    return QDir::fromNativeSeparators(
+        QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size())));
+}
+
+// A path as the window's messages show it: with the system's own separators.
+inline QString ПутьВСообщении(const std::filesystem::path& путь) { return QDir::toNativeSeparators(QtПуть(путь)); }
 
 struct Показанное {
     QString Текст;
