@@ -18,6 +18,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 source "$root/tools/deps.sh"
+itemed_deps build    # the host Qt: its version and its moc, rcc and uic
 itemed_deps windows
 itemed_deps qt
 
