@@ -14,12 +14,7 @@
 namespace itemed::cli {
 namespace {
 
-std::string ВСтроку(const std::filesystem::path& путь) {
-    const std::u8string текст = путь.u8string();
-    return std::string(текст.begin(), текст.end());
-}
-
-std::wstring ДляWin32(const std::filesystem::path& путь) { return ПутьДляWin32(ВСтроку(путь)); }
+std::wstring ДляWin32(const std::filesystem::path& путь) { return ПутьДляWin32(СтрокаПути(путь)); }
 
 ОшибкаВВ ПоследняяОшибка() { return ОшибкаWin32(GetLastError()); }
 
@@ -98,7 +93,7 @@ std::filesystem::path КаталогСостояния(std::string& причин
 }
 
 std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
-    return ФайлВещей::ОткрытьДляЧтения(ВСтроку(путь), ошибка);
+    return ФайлВещей::ОткрытьДляЧтения(СтрокаПути(путь), ошибка);
 }
 
 ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился) {

@@ -36,21 +36,13 @@ void ДобавитьПапку(CLI::App& команда, std::string& папк�
     команда.add_option("DIR", папка, "Папка сохраненной игры или путь к ее items.000")->required()->type_name("");
 }
 
-std::filesystem::path ПутьИз(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Строка(const std::filesystem::path& путь) {
-    const std::u8string текст = путь.u8string();
-    return std::string(текст.begin(), текст.end());
-}
-
 std::string ПапкаИгры(const std::string& аргумент) {
-    const std::filesystem::path путь = ПутьИз(аргумент);
+    const std::filesystem::path путь = ПутьИзUtf8(аргумент);
     std::error_code код;
-    if (!ЭтоИмяФайлаВещей(Строка(путь.filename())) || std::filesystem::is_directory(путь, код)) return аргумент;
+    if (!ЭтоИмяФайлаВещей(СтрокаПути(путь.filename())) || std::filesystem::is_directory(путь, код))
+        return аргумент;
     const auto папка = путь.parent_path();
-    return папка.empty() ? std::string(".") : Строка(папка);
+    return папка.empty() ? std::string(".") : СтрокаПути(папка);
 }
 
 std::optional<std::filesystem::path> ФайлИгры(const std::string& папка, Писатель& сообщения) {
@@ -64,7 +56,7 @@ std::optional<std::filesystem::path> ФайлИгры(const std::string& пап�
         Сообщить(сообщения, "В каталоге\n" + игра + "\nнет необходимых файлов игры");
         return std::nullopt;
     }
-    return ПутьИз(игра) / имена.front();
+    return ПутьИзUtf8(игра) / имена.front();
 }
 
 int Завершить(const Ответ& ответ, Писатель& сообщения) {

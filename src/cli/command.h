@@ -3,6 +3,7 @@
 // Adding a command is one new unit defining its factory plus one line in command_list.h.
 
 #include "commands.h"
+#include "file/item_file.h"  // ПутьИзUtf8, СтрокаПути: paths as UTF-8 on every system
 #include "writer.h"
 
 #include <cstdint>
@@ -40,11 +41,6 @@ std::string ПапкаИгры(const std::string& аргумент);
 // The item file of DIR (in whatever letter case the folder spells it), or nothing after telling why
 // not: no such file, or several spellings of it.
 std::optional<std::filesystem::path> ФайлИгры(const std::string& папка, Писатель& сообщения);
-
-// Paths and the UTF-8 text of arguments and messages, the same on every system (on Windows a plain
-// std::string would be read in another code page).
-std::filesystem::path ПутьИз(const std::string& utf8);
-std::string Строка(const std::filesystem::path& путь);
 
 // Writes the answer's message and returns its exit code.
 int Завершить(const Ответ& ответ, Писатель& сообщения);

@@ -63,7 +63,7 @@ struct Шаг {
                 std::error_code нет;
                 const bool ссылка = it->is_symlink(нет);
                 const bool папка = it->is_directory(нет);  // through a link too
-                const std::string имя = it->path().filename().string();
+                const std::string имя = СтрокаПути(it->path().filename());
                 if (!папка) {
                     if (it->exists(нет) && ЭтоИмяФайлаВещей(имя)) имена.push_back(имя);
                     continue;

@@ -105,7 +105,6 @@ std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std
 }
 
 ОшибкаВВ ФайлВещей::Записать(std::int64_t смещение, std::span<const std::uint8_t> что) {
-    if (смещение < 0) return ОшибкаПоКоду(EINVAL);
     // The file's length never changes: a write reaching past the end (the game shortened the file
     // meanwhile) is refused before any byte of it is written.
     std::int64_t размер = 0;

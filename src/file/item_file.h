@@ -17,6 +17,12 @@ inline std::filesystem::path ПутьИзUtf8(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// The other way: a path as UTF-8 text, for messages, output and ПутьИзUtf8.
+inline std::string СтрокаПути(const std::filesystem::path& путь) {
+    const std::u8string текст = путь.u8string();
+    return std::string(текст.begin(), текст.end());
+}
+
 // A file of a folder as messages show it: the folder, a separator and the name, with the system's
 // own separators (a drive's root thus shows two).
 inline std::string ПутьФайлаВещей(std::string папка, std::string_view имя = "items.000") {

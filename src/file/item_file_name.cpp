@@ -22,7 +22,7 @@ std::vector<std::string> ИменаФайлаВещей(const std::string& па�
     std::vector<std::string> имена;
     std::error_code код;
     for (fs::directory_iterator it(ПутьИзUtf8(папка), код), конец; !код && it != конец; it.increment(код)) {
-        std::string имя = it->path().filename().string();
+        std::string имя = СтрокаПути(it->path().filename());
         if (!ЭтоИмяФайлаВещей(имя)) continue;
         std::error_code нет;
         const auto состояние = fs::status(it->path(), нет);  // follows a link

@@ -13,7 +13,7 @@ namespace itemed {
 void ЗадатьШрифтОкна(QWidget* окно) {
     // Liberation Sans has the Cyrillic letters and is narrow enough for the fixed caption widths;
     // Windows has Arial instead, whose letters have the same widths.
-    QFont шрифт(QStringLiteral("Liberation Sans"));
+    QFont шрифт;
     шрифт.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     шрифт.setStyleHint(QFont::SansSerif);
     шрифт.setPointSizeF(8.25);

@@ -81,10 +81,7 @@ void Добавить(std::vector<std::uint8_t>& б, std::size_t n, std::uint8_t
     throw std::runtime_error("cannot make a temporary folder");
 }
 
-std::string ВременнаяПапка::Строка() const {
-    const std::u8string utf8 = путь_.u8string();
-    return {utf8.begin(), utf8.end()};
-}
+std::string ВременнаяПапка::Строка() const { return СтрокаПути(путь_); }
 
 ВременнаяПапка::~ВременнаяПапка() {
     std::error_code ошибка;
@@ -99,10 +96,7 @@ std::string ВременнаяПапка::ЗаписатьВещи(const std::ve
 void ЗаписатьФайл(const std::filesystem::path& путь, const std::vector<std::uint8_t>& байты) {
     std::ofstream f(путь, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
-    if (!f) {
-        const std::u8string utf8 = путь.u8string();
-        throw std::runtime_error("cannot write " + std::string(utf8.begin(), utf8.end()));
-    }
+    if (!f) throw std::runtime_error("cannot write " + СтрокаПути(путь));
 }
 
 // One read rather than a stream iterator: byte by byte, megabytes take long in a sanitized build.

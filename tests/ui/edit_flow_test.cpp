@@ -33,15 +33,13 @@ protected:
         std::filesystem::create_directory(игра);
         файл = СобратьФайл(Вещи());
         ЗаписатьФайл(игра / "items.000", файл.Байты);
-        const std::u8string utf8 = (игра / "items.000").u8string();
-        путь.assign(utf8.begin(), utf8.end());
+        путь = СтрокаПути(игра / "items.000");
         Открыть();
         ВыбратьИгру();
         ASSERT_TRUE(протокол.Сообщения.empty());
     }
     void ВыбратьИгру() {
-        const std::u8string utf8 = игра.u8string();
-        ASSERT_TRUE(окно->ПерейтиВПапку(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))));
+        ASSERT_TRUE(окно->ПерейтиВПапку(QtПуть(игра)));
         Нажать("cbКаталог");
     }
     void Найти(const QString& образец) {

@@ -2,6 +2,7 @@
 // What the window tests share: a recorder in place of message boxes and a shown main window.
 
 #include "common/item_fixture.h"
+#include "file/item_file.h"
 #include "edit/editor.h"
 #include "form1.h"
 #include "messages.h"
@@ -31,9 +32,7 @@ inline void Набрать(QWidget* куда, const QString& текст) {
 
 // A path as the window keeps it: Qt's form, with "/" as the separator ("C:/Users" on Windows).
 inline QString QtПуть(const std::filesystem::path& путь) {
-    const std::u8string utf8 = путь.u8string();
-    return QDir::fromNativeSeparators(
-        QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size())));
+    return QDir::fromNativeSeparators(QString::fromStdString(СтрокаПути(путь)));
 }
 
 // A path as the window's messages show it: with the system's own separators.
