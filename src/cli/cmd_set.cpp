@@ -1,6 +1,6 @@
 // itemed-cli set DIR INDEX [--name NAME] [FIELD=VALUE...]: the item shown, the named boxes retyped,
 // "Записать параметры" pressed.
-#include "backup_store.h"
+#include "backup_commands.h"
 #include "command.h"
 
 #include <CLI/CLI.hpp>
@@ -8,9 +8,6 @@
 #include <algorithm>
 
 namespace itemed::cli {
-
-// Shared with `backup`: makes a backup of DIR/items.000 and says where it is.
-int СделатьКопию(const std::string& папка, Среда& среда, bool вывестиПуть);
 
 namespace {
 

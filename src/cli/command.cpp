@@ -53,7 +53,7 @@ std::optional<std::filesystem::path> ФайлИгры(const std::string& пап�
         return std::nullopt;
     }
     if (имена.empty()) {
-        Сообщить(сообщения, "В каталоге\n" + игра + "\nнет необходимых файлов игры");
+        Сообщить(сообщения, Сообщение{{"В каталоге", игра, "нет необходимых файлов игры"}});
         return std::nullopt;
     }
     return ПутьИзUtf8(игра) / имена.front();

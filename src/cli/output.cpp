@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 
 namespace itemed::cli {
 
@@ -32,41 +33,112 @@ void Шестнадцатерично(std::string& итог, unsigned код) {
 
 }  // namespace
 
-// A name may hold any character of the code page: escape what would break a tab-separated line or
-// drive the terminal (an escape sequence could retitle or clear it), and the backslash so that the
-// escaping can be undone.
-std::string ДляСтроки(std::string_view текст) {
+namespace {
+
+// The length of the UTF-8 sequence at `i`, or 0 when the bytes there are not UTF-8 (a stray
+// continuation byte, an overlong form, a surrogate, past U+10FFFF, or cut short).
+std::size_t ДлинаЗнака(std::string_view т, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(т[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char мин = 0x80, макс = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) мин = 0xA0;
+        if (c == 0xED) макс = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) мин = 0x90;
+        if (c == 0xF4) макс = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > т.size() || b(i + 1) < мин || b(i + 1) > макс) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+    return n;
+}
+
+// The one escaping of the plain output and the messages. A name or a path may hold any byte: what
+// would break a tab-separated line or drive the terminal (an escape sequence could retitle or clear
+// it) is spelt out, and so is every byte that is not UTF-8. `косая` says whether the backslash is
+// doubled, so that a table cell can be read back; a message is read by a person, and leaves it alone.
+std::string Экранировать(std::string_view текст, bool косая) {
     std::string итог;
     итог.reserve(текст.size());
-    for (std::size_t i = 0; i < текст.size(); ++i) {
+    for (std::size_t i = 0; i < текст.size();) {
         const auto c = static_cast<unsigned char>(текст[i]);
         switch (c) {
-        case '\\': итог += "\\\\"; continue;
-        case '\t': итог += "\\t"; continue;
-        case '\n': итог += "\\n"; continue;
-        case '\r': итог += "\\r"; continue;
+        case '\\':
+            итог += косая ? "\\\\" : "\\";
+            ++i;
+            continue;
+        case '\t':
+            итог += "\\t";
+            ++i;
+            continue;
+        case '\n':
+            итог += "\\n";
+            ++i;
+            continue;
+        case '\r':
+            итог += "\\r";
+            ++i;
+            continue;
         default: break;
         }
-        if (c < 0x20 || c == 0x7F) {
+        const std::size_t n = ДлинаЗнака(текст, i);
+        if (n == 0 || c < 0x20 || c == 0x7F) {
             Шестнадцатерично(итог, c);
-        } else if (c == 0xC2 && i + 1 < текст.size() && static_cast<unsigned char>(текст[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(текст[i + 1]) <= 0x9F) {
+            ++i;
+        } else if (c == 0xC2 && static_cast<unsigned char>(текст[i + 1]) <= 0x9F) {
             // U+0080..U+009F, the C1 controls, are C2 80..C2 9F in UTF-8.
-            Шестнадцатерично(итог, static_cast<unsigned char>(текст[++i]));
+            Шестнадцатерично(итог, static_cast<unsigned char>(текст[i + 1]));
+            i += 2;
         } else {
-            итог += static_cast<char>(c);
+            итог.append(текст.substr(i, n));
+            i += n;
         }
     }
     return итог;
 }
 
-// The one place that turns a message of the editor into the lines of a terminal.
-void Сообщить(Писатель& сообщения, const Сообщение& сообщение) { Сообщить(сообщения, сообщение.Текст("\n")); }
+}  // namespace
+
+std::string ДляСтроки(std::string_view текст) { return Экранировать(текст, true); }
+
+std::string ПутьДляСтроки(const std::filesystem::path& путь) {
+    if constexpr (std::filesystem::path::preferred_separator == '/') {
+        return ДляСтроки(СтрокаПути(путь));
+    } else {
+        // On Windows the backslash is the separator, never part of a name: it stays single.
+        return Экранировать(СтрокаПути(путь), false);
+    }
+}
+
+std::string ДляСообщения(std::string_view строка) { return Экранировать(строка, false); }
+
+// The one place that turns a message into the lines of a terminal: each line escaped on its own.
+void Сообщить(Писатель& сообщения, const Сообщение& сообщение) {
+    for (const std::string& строка : сообщение.Строки) {
+        сообщения.Записать(ДляСообщения(строка));
+        сообщения.Записать("\n");
+    }
+    сообщения.Сбросить();
+}
 
 void Сообщить(Писатель& сообщения, std::string_view текст) {
-    сообщения.Записать(текст);
-    сообщения.Записать("\n");
-    сообщения.Сбросить();
+    Сообщение сообщение;
+    for (std::size_t начало = 0;;) {
+        const std::size_t конец = текст.find('\n', начало);
+        сообщение.Строки.emplace_back(текст.substr(начало, конец - начало));
+        if (конец == std::string_view::npos) break;
+        начало = конец + 1;
+    }
+    Сообщить(сообщения, сообщение);
 }
 
 namespace {

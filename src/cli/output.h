@@ -5,6 +5,7 @@
 #include "edit/editor.h"
 #include "writer.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,13 +17,17 @@ std::string_view ИмяПоля(int строка);
 // Row of the box named so (without "tb"), if any.
 std::optional<int> СтрокаПоля(std::string_view имя);
 
-// Text for one cell of the plain output: every control character (C0, DEL, U+0080–U+009F) as
-// \xHH, with \t, \n, \r and \\ spelt so; the rest of the UTF-8 text as it is.
+// Text for one cell of the plain output: every control character (C0, DEL, U+0080–U+009F) and every
+// byte that is not UTF-8 as \xHH, with \t, \n, \r and \\ spelt so; the rest of the UTF-8 text as it is.
 std::string ДляСтроки(std::string_view текст);
+// A path as a cell of the plain output: the same, but Windows' separator stays a single backslash.
+std::string ПутьДляСтроки(const std::filesystem::path& путь);
+// One line of a message: the same escaping, the backslash left as it is (a message is not read back).
+std::string ДляСообщения(std::string_view строка);
 
-// Writes a message of the editor, line by line, each ended with "\n".
+// Writes a message of the editor, line by line, each escaped and ended with "\n".
 void Сообщить(Писатель& сообщения, const Сообщение& сообщение);
-// Writes a message of the command line itself.
+// Writes a message of the command line itself: its lines are the text's, each escaped so.
 void Сообщить(Писатель& сообщения, std::string_view текст);
 
 // Items as they are shown, one after the other: a table with a header row, or a JSON array. Each

@@ -1,13 +1,13 @@
 // The command line run as the user runs it: a child process on a folder with a built items.000,
 // checking what it prints, how it exits and which bytes it leaves on disk.
 
-#include "cli/backup_store.h"
 #include "cli/commands.h"
 #include "common/code_page.h"
 #include "common/failing_source.h"
 #include "common/fake_home.h"
 #include "common/item_fixture.h"
 #include "common/system_support.h"
+#include "edit/backup_store.h"
 #include "edit/editor.h"
 #include "file/runtime.h"
 
@@ -821,7 +821,7 @@ TEST(КоманднаяСтрока, RestoreRollsBackAFailedWrite) {
         auto* байты = внутри.get();
         СбойныйИсточник файл(std::move(внутри), план);
         план->Взвести(с.СбойЗаписи);
-        const auto итог = cli::Восстановить(копия, файл, прежняя, static_cast<std::int64_t>(размер));
+        const auto итог = ПереписатьОтличия(копия, файл, прежняя, static_cast<std::int64_t>(размер));
         EXPECT_TRUE(итог.Ошибка) << с.Описание;
         EXPECT_EQ(итог.Откат, с.Откат) << с.Описание;
         if (с.Откат) {
@@ -831,7 +831,7 @@ TEST(КоманднаяСтрока, RestoreRollsBackAFailedWrite) {
     std::vector<std::uint8_t> данные(100, 5);
     БайтыВПамяти копия(данные), файл(std::vector<std::uint8_t>(100, 0)),
         прежняя(std::vector<std::uint8_t>(100, 0));
-    EXPECT_FALSE(cli::Восстановить(копия, файл, прежняя, 100).Ошибка);
+    EXPECT_FALSE(ПереписатьОтличия(копия, файл, прежняя, 100).Ошибка);
     EXPECT_EQ(файл.Байты, данные);
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace itemed::cli {
+namespace itemed {
 namespace {
 
 std::wstring ДляWin32(const std::filesystem::path& путь) { return ПутьДляWin32(СтрокаПути(путь)); }
@@ -88,12 +88,65 @@ std::filesystem::path КаталогСостояния(std::string& причин
         const std::filesystem::path путь(значение);
         if (путь.is_absolute()) return путь / "itemed";
     }
-    причина = "не задана LOCALAPPDATA";
+    причина = значение && *значение ? "LOCALAPPDATA задана не абсолютным путем" : "LOCALAPPDATA не задана";
     return {};
 }
 
 std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
     return ФайлВещей::ОткрытьДляЧтения(СтрокаПути(путь), ошибка);
+}
+
+std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
+    const DWORD атрибуты = GetFileAttributesW(ДляWin32(путь).c_str());
+    if (атрибуты == INVALID_FILE_ATTRIBUTES) {
+        ошибка = ПоследняяОшибка();
+        return nullptr;
+    }
+    if (атрибуты & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+        ошибка = ОшибкаПоКоду(атрибуты & FILE_ATTRIBUTE_REPARSE_POINT ? ELOOP : EISDIR);
+        return nullptr;
+    }
+    return ФайлВещей::ОткрытьДляЧтения(СтрокаПути(путь), ошибка);
+}
+
+ОшибкаВВ ОпознатьФайл(const std::filesystem::path& путь, Отпечаток& отпечаток) {
+    // Backup semantics let a folder be opened too; no access is asked, only its information.
+    Описатель h(CreateFileW(ДляWin32(путь).c_str(), 0, ВсеСовместно, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.Открыт()) return ПоследняяОшибка();
+    BY_HANDLE_FILE_INFORMATION сведения{};
+    if (!GetFileInformationByHandle(h.get(), &сведения)) return ПоследняяОшибка();
+    отпечаток = {
+        сведения.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(сведения.nFileIndexHigh) << 32) | сведения.nFileIndexLow,
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(сведения.nFileSizeHigh) << 32) |
+                                  сведения.nFileSizeLow),
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(сведения.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  сведения.ftLastWriteTime.dwLowDateTime) *
+            100};
+    return {};
+}
+
+ОшибкаВВ ЗаписатьМалыйФайл(const std::filesystem::path& куда, std::string_view текст) {
+    auto временный = куда;
+    временный += ".tmp";
+    const std::wstring путь = ДляWin32(временный);
+    ОшибкаВВ ошибка;
+    {
+        Описатель h(
+            CreateFileW(путь.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!h.Открыт()) return ПоследняяОшибка();
+        DWORD записано = 0;
+        if (!WriteFile(h.get(), текст.data(), static_cast<DWORD>(текст.size()), &записано, nullptr))
+            ошибка = ПоследняяОшибка();
+        else if (записано != текст.size())
+            ошибка = ОшибкаПоКоду(ENOSPC);
+        if (!ошибка && !FlushFileBuffers(h.get())) ошибка = ПоследняяОшибка();
+        if (!h.Закрыть() && !ошибка) ошибка = ПоследняяОшибка();
+    }
+    if (!ошибка) ошибка = Переименовать(временный, куда);
+    if (ошибка) DeleteFileW(путь.c_str());
+    return ошибка;
 }
 
 ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился) {
@@ -148,4 +201,4 @@ std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(c
     return {};
 }
 
-}  // namespace itemed::cli
+}  // namespace itemed

@@ -2,12 +2,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-namespace itemed::cli {
+namespace itemed {
 namespace {
 
 // Every descriptor of the store is opened at 3 or above, like the item file.
@@ -42,6 +43,12 @@ private:
     int fd_;
 };
 
+Отпечаток ОтпечатокСостояния(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 class ФайлДляЧтения final : public ИсточникБайтов {
 public:
     explicit ФайлДляЧтения(int fd) : fd_(fd) {}
@@ -63,6 +70,12 @@ public:
         struct stat st {};
         if (fstat(fd_.get(), &st) != 0) return ОшибкаПоКоду(errno);
         размер = st.st_size;
+        return {};
+    }
+    ОшибкаВВ ВзятьОтпечаток(std::optional<Отпечаток>& итог) const override {
+        struct stat st {};
+        if (fstat(fd_.get(), &st) != 0) return ОшибкаПоКоду(errno);
+        итог = ОтпечатокСостояния(st);
         return {};
     }
 
@@ -129,12 +142,15 @@ bool ОбычныйФайл(int fd, struct stat& st, int& код) {
 }  // namespace
 
 std::filesystem::path КаталогСостояния(std::string& причина) {
+    std::string почему;
     for (const auto& [переменная, дальше] : {std::pair{"XDG_STATE_HOME", ""}, std::pair{"HOME", ".local/state"}}) {
         const char* значение = std::getenv(переменная);
-        if (!значение || *значение != '/') continue;
-        return std::filesystem::path(значение) / дальше / "itemed";
+        if (значение && *значение == '/') return std::filesystem::path(значение) / дальше / "itemed";
+        if (!почему.empty()) почему += ", ";
+        почему += std::string(переменная) +
+                  (значение && *значение ? " задана не абсолютным путем и не учитывается" : " не задана");
     }
-    причина = "не заданы XDG_STATE_HOME и HOME";
+    причина = почему;
     return {};
 }
 
@@ -152,6 +168,65 @@ std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(c
         return nullptr;
     }
     return файл;
+}
+
+std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
+    struct stat до {};
+    if (fstatat(AT_FDCWD, путь.c_str(), &до, AT_SYMLINK_NOFOLLOW) != 0) {
+        ошибка = ОшибкаПоКоду(errno);
+        return nullptr;
+    }
+    if (S_ISLNK(до.st_mode) || !S_ISREG(до.st_mode)) {
+        ошибка = ОшибкаПоКоду(S_ISLNK(до.st_mode) ? ELOOP : S_ISDIR(до.st_mode) ? EISDIR : ENXIO);
+        return nullptr;
+    }
+    const int fd = ОткрытьВыше2(путь.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        ошибка = ОшибкаПоКоду(errno);
+        return nullptr;
+    }
+    auto файл = std::make_unique<ФайлДляЧтения>(fd);
+    struct stat st {};
+    int код = 0;
+    if (!ОбычныйФайл(fd, st, код)) {
+        ошибка = ОшибкаПоКоду(код);
+        return nullptr;
+    }
+    // Swapped for something else between the look and the open: refused as if seen so.
+    if (st.st_dev != до.st_dev || st.st_ino != до.st_ino) {
+        ошибка = ОшибкаПоКоду(ENXIO);
+        return nullptr;
+    }
+    return файл;
+}
+
+ОшибкаВВ ОпознатьФайл(const std::filesystem::path& путь, Отпечаток& отпечаток) {
+    struct stat st {};
+    if (stat(путь.c_str(), &st) != 0) return ОшибкаПоКоду(errno);
+    отпечаток = ОтпечатокСостояния(st);
+    return {};
+}
+
+ОшибкаВВ ЗаписатьМалыйФайл(const std::filesystem::path& куда, std::string_view текст) {
+    auto временный = куда;
+    временный += ".tmp";
+    unlink(временный.c_str());
+    Дескриптор fd(ОткрытьВыше2(временный.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+    if (fd.get() < 0) return ОшибкаПоКоду(errno);
+    ОшибкаВВ ошибка;
+    for (std::size_t записано = 0; !ошибка && записано < текст.size();) {
+        const ssize_t n = write(fd.get(), текст.data() + записано, текст.size() - записано);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ошибка = ОшибкаПоКоду(n < 0 ? errno : EIO);
+        else
+            записано += static_cast<std::size_t>(n);
+    }
+    if (!ошибка && fsync(fd.get()) != 0) ошибка = ОшибкаПоКоду(errno);
+    if (fd.Закрыть() != 0 && !ошибка) ошибка = ОшибкаПоКоду(errno);
+    if (!ошибка) ошибка = Переименовать(временный, куда);
+    if (ошибка) unlink(временный.c_str());
+    return ошибка;
 }
 
 ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился) {
@@ -197,4 +272,4 @@ std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(c
     return {};
 }
 
-}  // namespace itemed::cli
+}  // namespace itemed

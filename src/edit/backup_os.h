@@ -1,0 +1,45 @@
+#pragma once
+// What the backup store and the save search need from the system, in one place: where per-user state
+// lives, how a file is identified, read without following links, copied and made durable. Another
+// system gets its own backup_os_*.cpp.
+
+#include "file/byte_source.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace itemed {
+
+// The folder for the editor's own state: $XDG_STATE_HOME/itemed when that is an absolute path (the
+// XDG rules ignore any other), else ~/.local/state/itemed; %LOCALAPPDATA%\itemed on Windows. Empty,
+// with the reason in `причина`, when no variable gives an absolute path.
+std::filesystem::path КаталогСостояния(std::string& причина);
+
+// Opens an existing regular file for reading only (no FIFO or device: those are refused, never waited
+// on). The source knows its identity (`ВзятьОтпечаток`).
+std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка);
+
+// The same, but the path's last part is looked at without following a link, and only a regular file
+// is opened at all: a link or a device named like the item file is refused before any open (opening
+// some devices has effects of its own).
+std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(const std::filesystem::path& путь, ОшибкаВВ& ошибка);
+
+// The identity (device and index) of what the path names, folders included, links followed.
+ОшибкаВВ ОпознатьФайл(const std::filesystem::path& путь, Отпечаток& отпечаток);
+
+// Copies `откуда` whole into the new file `куда` (which must not exist, and is left behind on no
+// path of failure) and makes the copy durable. Block-sharing file systems copy without moving the
+// data. `изменился` tells that the source changed size or time while it was copied.
+ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился);
+
+// Writes a small new file whole under a temporary name, makes it durable and renames it to `куда`.
+ОшибкаВВ ЗаписатьМалыйФайл(const std::filesystem::path& куда, std::string_view текст);
+
+// Renames a file within its folder and makes the rename durable.
+ОшибкаВВ Переименовать(const std::filesystem::path& откуда, const std::filesystem::path& куда);
+
+// Makes a folder and its parents, readable by the user alone.
+ОшибкаВВ СоздатьКаталог(const std::filesystem::path& путь);
+
+}  // namespace itemed

@@ -1,0 +1,99 @@
+#pragma once
+// Backups of a save's items.000, made only when the player asks for them on the command line, and the
+// restore of one of them. They live in the user's state folder, one store per save folder, never in
+// the save folder itself. Each store records the full path of its save folder, and every action
+// checks that the store it found is the one of its folder.
+
+#include "editor.h"
+#include "file/byte_source.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace itemed {
+
+struct РезервнаяКопия {
+    std::filesystem::path Путь;
+    std::string Время;  // UTC, "2026-12-13 00:45:12.123456"
+    std::int64_t Размер = 0;
+};
+
+// How an action of the store ended: as the editor's actions, an outcome and a message (paths in it
+// are UTF-8 as the system gives them; each front end shows them its own way).
+struct ИтогКопий {
+    Исход Итог = Исход::Готово;
+    std::optional<Сообщение> Известить;
+    std::optional<РезервнаяКопия> Копия;  // backup: the copy made or matched; restore: the one put back
+    bool Новая = false;                   // backup: a new copy was made
+};
+
+// The hash that tells save folders of the same name apart, as hexadecimal digits; tests replace it
+// to make two folders meet in one store.
+using ХешПути = std::function<std::string(std::string_view путь)>;
+
+// SHA-256 of the bytes, as 64 lower-case hexadecimal digits.
+std::string Sha256(std::string_view байты);
+
+// The store folder's name for the save folder `папка` (a full path): its own name, shortened at a
+// character's end where needed, "-", and the first 32 digits of `хеш` of the path; never longer
+// than a file name may be.
+std::string ИмяХранилища(const std::filesystem::path& папка, const ХешПути& хеш = {});
+
+// What a restore lets tests do between its steps.
+struct ХодВосстановления {
+    ОткрытиеФайла Открытие;  // opens the item file for writing (default: ФайлВещей::Открыть)
+    std::function<void()> ПослеКопии;  // runs right after the copy of the current file is made
+};
+
+class ХранилищеКопий {
+public:
+    // The store of the save folder that holds `файл` (its items.000). Empty, with the refusal in
+    // `отказ`, when no state folder is known, it would lie inside the save folder, or the store found
+    // belongs to another save folder.
+    static std::optional<ХранилищеКопий> Для(const std::filesystem::path& файл, ИтогКопий& отказ,
+                                             const ХешПути& хеш = {});
+
+    const std::filesystem::path& Каталог() const { return каталог_; }
+    const std::filesystem::path& Файл() const { return файл_; }
+    // Newest first.
+    std::vector<РезервнаяКопия> Список() const;
+
+    // Copies the item file whole, unless the newest backup holds the same bytes, then keeps the
+    // newest `Хранить` backups and the file `сохранить` names (by identity, not by path).
+    ИтогКопий Сделать(const std::optional<Отпечаток>& сохранить = {}) const;
+
+    // Puts a backup back into the item file: the newest, or `копия` (a path, or a name in this store).
+    // A file outside this store needs `силой`, and must still be an item file. The current file is
+    // copied first; right before writing, the file must still be the one opened and hold exactly the
+    // bytes of that copy. Only the bytes that differ are written, then made durable; a failed write is
+    // put back from that copy.
+    ИтогКопий Восстановить(const std::string& копия, bool силой, const ХодВосстановления& ход = {}) const;
+
+    static constexpr std::size_t Хранить = 20;
+
+private:
+    ХранилищеКопий(std::filesystem::path файл, std::filesystem::path папка, std::filesystem::path каталог)
+        : файл_(std::move(файл)), папка_(std::move(папка)), каталог_(std::move(каталог)) {}
+    std::filesystem::path файл_;     // the item file, as found
+    std::filesystem::path папка_;    // the save folder's full path, without links
+    std::filesystem::path каталог_;  // the store
+};
+
+// Writes into `файл` the bytes of `копия` that differ from `прежняя` (which holds what `файл` holds
+// now), then makes them durable. On a failure every range written, the failing one too, is put back
+// from `прежняя`.
+struct ИтогПереписи {
+    ОшибкаВВ Ошибка;            // why the write failed (none: written)
+    bool Откат = false;         // the failure was rolled back
+    ОшибкаВВ ОшибкаОтката;      // why the rollback failed
+    std::int64_t Записано = 0;  // bytes that differed and were written
+};
+ИтогПереписи ПереписатьОтличия(ИсточникБайтов& копия, ИсточникБайтов& файл, ИсточникБайтов& прежняя,
+                               std::int64_t размер);
+
+}  // namespace itemed
