@@ -1,17 +1,21 @@
 #include "save_search.h"
 
+#include "backup_os.h"
 #include "editor_detail.h"
 #include "file/item_file.h"
 #include "file/item_file_name.h"
 #include "file/item_index.h"
 
 #include <algorithm>
-#include <set>
+#include <cerrno>
+#include <deque>
+#include <map>
 #include <system_error>
 
 namespace itemed {
 
 namespace fs = std::filesystem;
+using Часы = std::chrono::steady_clock;
 
 namespace {
 
@@ -37,25 +41,62 @@ struct Шаг {
     int Глубина;
 };
 
+struct Находка {
+    ПапкаСохранения Папка;
+    std::size_t Место;
+    int Глубина;
+};
+
+// A byte source that fails every read once the time is up, so that counting a huge file ends within
+// the bound the whole search keeps.
+class ИсточникДоСрока final : public ИсточникБайтов {
+public:
+    ИсточникДоСрока(ИсточникБайтов& внутренний, Часы::time_point срок) : внутренний_(внутренний), срок_(срок) {}
+    ОшибкаВВ Прочесть(std::int64_t смещение, std::span<std::uint8_t> куда, std::size_t& прочитано) override {
+        прочитано = 0;
+        if (Часы::now() >= срок_) return ОшибкаПоКоду(ETIMEDOUT);
+        return внутренний_.Прочесть(смещение, куда, прочитано);
+    }
+    ОшибкаВВ Записать(std::int64_t, std::span<const std::uint8_t>) override { return ОшибкаПоКоду(EBADF); }
+    ОшибкаВВ Сбросить() override { return {}; }
+    ОшибкаВВ Размер(std::int64_t& размер) override { return внутренний_.Размер(размер); }
+    void ЧитатьНаперед(std::int64_t смещение, std::int64_t длина) override {
+        внутренний_.ЧитатьНаперед(смещение, длина);
+    }
+
+private:
+    ИсточникБайтов& внутренний_;
+    Часы::time_point срок_;
+};
+
 }  // namespace
 
-ИтогПоискаСохранений НайтиСохранения(const std::vector<МестоПоиска>& места, int глубина,
-                                     std::chrono::steady_clock::duration время) {
-    const auto срок = std::chrono::steady_clock::now() + время;
+ИтогПоискаСохранений НайтиСохранения(const std::vector<МестоПоиска>& места, const fs::path& дом, int глубина,
+                                     Часы::time_point срок) {
     ИтогПоискаСохранений итог;
-    std::set<fs::path> пройденные;  // folders without links: each is looked into once
-    for (const МестоПоиска& место : места) {
-        const std::size_t начало = итог.Папки.size();
+    const fs::path настоящийДом = дом.empty() ? fs::path() : БезСсылок(дом);
+    std::map<fs::path, int> пройденные;   // folder without links -> the smallest depth it was walked at
+    std::map<fs::path, Находка> находки;  // by folder without links
+    for (std::size_t м = 0; м < места.size() && !итог.ПревышеноВремя; ++м) {
+        const МестоПоиска& место = места[м];
         const fs::path корень = БезСсылок(место.Корень);
-        std::vector<Шаг> очередь{{место.Корень, 0}};
+        // Breadth first: within a place, every folder is first reached at its smallest depth.
+        std::deque<Шаг> очередь{{место.Корень, 0}};
         while (!очередь.empty()) {
-            if (std::chrono::steady_clock::now() >= срок) {
+            if (Часы::now() >= срок) {
                 итог.ПревышеноВремя = true;
                 break;
             }
-            Шаг шаг = std::move(очередь.back());
-            очередь.pop_back();
-            if (!пройденные.insert(БезСсылок(шаг.Папка)).second) continue;
+            Шаг шаг = std::move(очередь.front());
+            очередь.pop_front();
+            const fs::path настоящая = БезСсылок(шаг.Папка);
+            // Skipped only when walked as deep or shallower before: a folder first met near the depth
+            // bound (through a link, or as part of another root) still yields what lies below it.
+            const auto [где, новая] = пройденные.emplace(настоящая, шаг.Глубина);
+            if (!новая) {
+                if (где->second <= шаг.Глубина) continue;
+                где->second = шаг.Глубина;
+            }
             const bool ссылкиWine = ПапкаПользователяWine(шаг.Папка);
             std::vector<std::string> имена;
             std::error_code код;
@@ -65,38 +106,75 @@ struct Шаг {
                 const bool папка = it->is_directory(нет);  // through a link too
                 const std::string имя = СтрокаПути(it->path().filename());
                 if (!папка) {
-                    if (it->exists(нет) && ЭтоИмяФайлаВещей(имя)) имена.push_back(имя);
+                    // A link or a device by that name is listed too: the count refuses it, and says why.
+                    if (ЭтоИмяФайлаВещей(имя)) имена.push_back(имя);
                     continue;
                 }
-                // A link to a folder that holds the place itself (old Wine links Documents to the
-                // home folder) would lead back into the place and into other prefixes.
-                if (ссылка && (!ссылкиWine || Содержит(БезСсылок(it->path()), корень))) continue;
+                if (ссылка) {
+                    // Only Wine's own links into the home folder; a link to a folder that holds the place
+                    // itself (old Wine links Documents to the home folder) would lead back into it.
+                    const fs::path куда = БезСсылок(it->path());
+                    if (!ссылкиWine || настоящийДом.empty() || куда == настоящийДом ||
+                        !Содержит(настоящийДом, куда) || Содержит(куда, корень))
+                        continue;
+                }
                 if (шаг.Глубина >= глубина) {
                     итог.ПревышенаГлубина = true;
                     continue;
                 }
                 очередь.push_back({it->path(), шаг.Глубина + 1});
             }
-            if (!имена.empty()) {
-                std::sort(имена.begin(), имена.end());
-                итог.Папки.push_back({место.Надпись, шаг.Папка, std::move(имена)});
+            if (код) {
+                // Named once, however many roads lead to it.
+                if (std::none_of(итог.Закрытые.begin(), итог.Закрытые.end(),
+                                 [&](const НепрочитаннаяПапка& з) { return БезСсылок(з.Папка) == настоящая; }))
+                    итог.Закрытые.push_back({шаг.Папка, ОшибкаПоКоду(код.value())});
+                continue;
             }
+            if (имена.empty()) continue;
+            std::sort(имена.begin(), имена.end());
+            Находка находка{{место.Надпись, шаг.Папка, std::move(имена), {}, {}}, м, шаг.Глубина};
+            const auto [было, первая] = находки.emplace(настоящая, находка);
+            if (!первая && шаг.Глубина < было->second.Глубина) было->second = std::move(находка);
         }
-        std::sort(итог.Папки.begin() + static_cast<std::ptrdiff_t>(начало), итог.Папки.end(),
-                  [](const ПапкаСохранения& а, const ПапкаСохранения& б) { return а.Папка < б.Папка; });
-        if (итог.ПревышеноВремя) break;
     }
+    std::vector<Находка> список;
+    for (auto& [путь, находка] : находки) список.push_back(std::move(находка));
+    std::stable_sort(список.begin(), список.end(), [](const Находка& а, const Находка& б) {
+        return а.Место != б.Место ? а.Место < б.Место : а.Папка.Папка < б.Папка.Папка;
+    });
+    for (auto& находка : список) итог.Папки.push_back(std::move(находка.Папка));
     return итог;
 }
 
-ЧислоВещейФайла СосчитатьВещи(const std::string& путь) {
+ИтогПоискаСохранений НайтиСохранения(const std::vector<МестоПоиска>& места, const fs::path& дом, int глубина,
+                                     Часы::duration время) {
+    return НайтиСохранения(места, дом, глубина, Часы::now() + время);
+}
+
+ЧислоВещейФайла СосчитатьВещи(const fs::path& путь, Часы::time_point срок) {
+    if (Часы::now() >= срок) return {std::nullopt, "время поиска вышло", true};
     ОшибкаВВ ошибка;
-    const std::unique_ptr<ФайлВещей> файл = ФайлВещей::ОткрытьДляЧтения(путь, ошибка);
+    const auto файл = ОткрытьБезСсылок(путь, ошибка);
     if (!файл) return {std::nullopt, детали::Причина(ошибка)};
-    const ИтогИндекса индекс = Индексировать(*файл);
+    ИсточникДоСрока доСрока(*файл, срок);
+    const ИтогИндекса индекс = Индексировать(доСрока);
+    if (индекс.Ошибка && Часы::now() >= срок) return {std::nullopt, "время поиска вышло", true};
     if (индекс.Ошибка) return {std::nullopt, детали::Причина(индекс.Ошибка)};
     if (индекс.Поврежден) return {std::nullopt, "вероятно, файл поврежден"};
     return {static_cast<int>(индекс.Записи.size()), {}};
+}
+
+void СосчитатьВещи(ИтогПоискаСохранений& итог, Часы::time_point срок) {
+    for (ПапкаСохранения& папка : итог.Папки) {
+        if (папка.Имена.size() != 1) continue;
+        const ЧислоВещейФайла счёт = СосчитатьВещи(папка.Папка / ПутьИзUtf8(папка.Имена.front()), срок);
+        папка.Число = счёт.Число;
+        if (счёт.НетВремени)
+            ++итог.НеСосчитаны;
+        else
+            папка.Ошибка = счёт.Ошибка;
+    }
 }
 
 }  // namespace itemed

@@ -1,5 +1,7 @@
 #include "wine_prefixes.h"
 
+#include "file/item_file.h"  // ПутьИзUtf8, СтрокаПути
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -38,7 +40,7 @@ std::vector<std::string> Подпапки(const fs::path& папка) {
     std::error_code код;
     for (fs::directory_iterator it(папка, код), конец; !код && it != конец; it.increment(код)) {
         std::error_code нет;
-        if (it->is_directory(нет)) имена.push_back(it->path().filename().string());
+        if (it->is_directory(нет)) имена.push_back(СтрокаПути(it->path().filename()));
     }
     std::sort(имена.begin(), имена.end());
     return имена;
@@ -131,10 +133,10 @@ bool ЭтоПрефикс(const fs::path& папка) {
 std::string СТильдой(const fs::path& путь, const fs::path& дом) {
     const fs::path чистый = путь.lexically_normal();
     const fs::path чистыйДом = дом.lexically_normal();
-    if (чистыйДом.empty() || чистыйДом == "/") return чистый.string();
+    if (чистыйДом.empty() || чистыйДом == "/") return СтрокаПути(чистый);
     const fs::path остаток = чистый.lexically_relative(чистыйДом);
-    if (остаток.empty() || *остаток.begin() == "..") return чистый.string();
-    return остаток == "." ? "~" : "~/" + остаток.string();
+    if (остаток.empty() || *остаток.begin() == "..") return СтрокаПути(чистый);
+    return остаток == "." ? "~" : "~/" + СтрокаПути(остаток);
 }
 
 std::vector<ПрефиксWine> НайтиПрефиксы(const Окружение& о) {
@@ -195,7 +197,7 @@ std::vector<fs::path> БиблиотекиSteam(std::string_view текст) {
             // "path" inside a numbered block today; a numbered key right in the top block in old files.
             const bool путь = РавноБезРегистра(*ключ, "path") && ключи.size() == 2 && ТолькоЦифры(ключи[1]);
             const bool старый = ключи.size() == 1 && ТолькоЦифры(*ключ);
-            if ((путь || старый) && !слово.empty()) итог.emplace_back(слово);
+            if ((путь || старый) && !слово.empty()) итог.push_back(ПутьИзUtf8(слово));
             ключ.reset();
         } else {
             ++i;

@@ -20,10 +20,12 @@ std::string_view ПричинаПоРусски(int код) {
     case ENOENT: return "файл или папка не найдены";
     case EACCES: return "нет прав доступа";
     case EPERM: return "операция не разрешена";
-    case ELOOP: return "слишком много символических ссылок (возможно, ссылка указывает сама на себя)";
+    case ELOOP:
+        return "слишком много символических ссылок (возможно, ссылка указывает сама на себя) или ссылка там, "
+               "где ссылки не открываются";
     case ENOTDIR: return "часть пути не является папкой";
     case EISDIR: return "это папка, а не файл";
-    case ENXIO: return "нет такого устройства или адреса";
+    case ENXIO: return "это не обычный файл (устройство, именованный канал или сокет) или нет такого устройства";
 #ifdef ETXTBSY
     case ETXTBSY: return "файл занят выполняющейся программой";
 #endif
@@ -35,7 +37,15 @@ std::string_view ПричинаПоРусски(int код) {
     case EBUSY: return "устройство или файл заняты";
     case EAGAIN: return "ресурс временно недоступен, попробуйте еще раз";
     case EINTR: return "операция прервана";
-    case ENAMETOOLONG: return "слишком длинное имя файла";
+    case ENAMETOOLONG: return "слишком длинное имя файла или путь";
+    case EEXIST: return "файл или папка с таким именем уже есть";
+    case ENOTEMPTY: return "папка не пуста";
+    case EXDEV: return "файл нельзя перенести на другой диск переименованием";
+    case EINVAL: return "недопустимый аргумент или имя";
+    case ENODEV: return "нет такого устройства";
+    case EMLINK: return "слишком много ссылок";
+    case ETIMEDOUT: return "время ожидания истекло";
+    case EBADF: return "файл открыт не для этого действия";
     case EMFILE:
     case ENFILE: return "открыто слишком много файлов";
     case ENOMEM: return "недостаточно памяти";

@@ -662,7 +662,8 @@ struct ИграСКопиями : Игра {
     std::vector<std::filesystem::path> Копии() const {
         std::vector<std::filesystem::path> итог;
         for (const auto& папка : std::filesystem::directory_iterator(состояние.Путь() / "itemed" / "backups"))
-            for (const auto& файл : std::filesystem::directory_iterator(папка)) итог.push_back(файл.path());
+            for (const auto& файл : std::filesystem::directory_iterator(папка))
+                if (файл.path().filename().string().starts_with("items.000.")) итог.push_back(файл.path());
         std::sort(итог.begin(), итог.end());
         return итог;
     }
@@ -683,10 +684,10 @@ TEST(КоманднаяСтрока, BackupCopiesTheFileOnceUntilItChanges) {
     ASSERT_EQ(копии.size(), 1u);
     EXPECT_EQ(первая.Вывод, копии[0].string() + "\n");
     EXPECT_EQ(ПрочестьВесьФайл(копии[0].string()), игра.файл.Байты);
-    // <save folder name>-<8 hex digits>/items.000.<UTC time without colons>
+    // <save folder name>-<32 hex digits>/items.000.<UTC time without colons>
     const std::string папка = копии[0].parent_path().filename().string();
-    EXPECT_EQ(папка.substr(0, папка.size() - 9), игра.папка.Путь().filename().string());
-    EXPECT_EQ(папка.size() - папка.rfind('-'), 9u);
+    EXPECT_EQ(папка.substr(0, папка.size() - 33), игра.папка.Путь().filename().string());
+    EXPECT_EQ(папка.size() - папка.rfind('-'), 33u);
     const std::string имя = копии[0].filename().string();
     EXPECT_TRUE(имя.starts_with("items.000.20")) << имя;
     EXPECT_EQ(имя.find(':'), std::string::npos);

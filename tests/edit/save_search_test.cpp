@@ -56,7 +56,7 @@ TEST(ПоискСохранений, СсылкиWineИТолькоОни) {
     ПоложитьИгру(дом.Путь() / "в доме");
     fs::create_directories(c / "Program Files/Игра/save/items.000");  // a folder by that name is no game
 
-    const auto итог = НайтиСохранения({{"C: (Wine ~/.wine)", c}});
+    const auto итог = НайтиСохранения({{"C: (Wine ~/.wine)", c}}, дом.Путь());
     EXPECT_EQ(Папки(итог, c), (std::vector<std::string>{
                                   "C: (Wine ~/.wine) Program Files/Игра/save/2",
                                   "C: (Wine ~/.wine) users/игрок/Documents/My Games/Игра/save1",
@@ -75,7 +75,7 @@ TEST(ПоискСохранений, ОбщаяПапкаДвухПрефикс�
         СделатьПрефикс(дом.Путь() / имя, "u");
         fs::create_directory_symlink(дом.Путь() / "Documents", дом.Путь() / имя / "drive_c/users/u/Documents");
     }
-    const auto итог = НайтиСохранения({{"A", дом.Путь() / "a/drive_c"}, {"B", дом.Путь() / "b/drive_c"}});
+    const auto итог = НайтиСохранения({{"A", дом.Путь() / "a/drive_c"}, {"B", дом.Путь() / "b/drive_c"}}, дом.Путь());
     EXPECT_EQ(Папки(итог, дом.Путь()), std::vector<std::string>{"A a/drive_c/users/u/Documents/save"});
 }
 
@@ -86,17 +86,17 @@ TEST(ПоискСохранений, ГраницыГлубиныИВремен�
         папка /= std::to_string(уровень);
         ПоложитьИгру(папка);
     }
-    const auto итог = НайтиСохранения({{"R", корень.Путь()}});
+    const auto итог = НайтиСохранения({{"R", корень.Путь()}}, {});
     EXPECT_EQ(итог.Папки.size(), 8u);  // levels 1..8; the ninth is one too deep
     EXPECT_TRUE(итог.ПревышенаГлубина);
     EXPECT_FALSE(итог.ПревышеноВремя);
 
     // From "1" the deepest folder is level 8: everything is found, the root itself included.
-    const auto поровну = НайтиСохранения({{"R", корень.Путь() / "1"}});
+    const auto поровну = НайтиСохранения({{"R", корень.Путь() / "1"}}, {});
     EXPECT_EQ(поровну.Папки.size(), 9u);
     EXPECT_FALSE(поровну.ПревышенаГлубина);
 
-    const auto безВремени = НайтиСохранения({{"R", корень.Путь()}, {"S", корень.Путь()}}, 8, {});
+    const auto безВремени = НайтиСохранения({{"R", корень.Путь()}, {"S", корень.Путь()}}, {}, 8, std::chrono::steady_clock::duration{});
     EXPECT_TRUE(безВремени.Папки.empty());
     EXPECT_TRUE(безВремени.ПревышеноВремя);
 }

@@ -64,7 +64,7 @@ TEST_F(ПрефиксыВОкне, ДискПрефиксаВедётКИгре�
     ASSERT_FALSE(список->findItems("users", Qt::MatchExactly).isEmpty());
 
     // The folder the search finds there, reached through the folder list, one level at a time.
-    const auto найдено = НайтиСохранения({{"C: (Steam 12345)", диск}});
+    const auto найдено = НайтиСохранения({{"C: (Steam 12345)", диск}}, дом.Дом());
     ASSERT_EQ(найдено.Папки.size(), 1u);
     ASSERT_EQ(найдено.Папки[0].Папка, сохранение);
     for (const auto& часть : сохранение.lexically_relative(диск)) {
