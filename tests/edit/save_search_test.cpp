@@ -75,7 +75,8 @@ TEST(ПоискСохранений, ОбщаяПапкаДвухПрефикс�
         СделатьПрефикс(дом.Путь() / имя, "u");
         fs::create_directory_symlink(дом.Путь() / "Documents", дом.Путь() / имя / "drive_c/users/u/Documents");
     }
-    const auto итог = НайтиСохранения({{"A", дом.Путь() / "a/drive_c"}, {"B", дом.Путь() / "b/drive_c"}}, дом.Путь());
+    const auto итог =
+        НайтиСохранения({{"A", дом.Путь() / "a/drive_c"}, {"B", дом.Путь() / "b/drive_c"}}, дом.Путь());
     EXPECT_EQ(Папки(итог, дом.Путь()), std::vector<std::string>{"A a/drive_c/users/u/Documents/save"});
 }
 
@@ -96,7 +97,8 @@ TEST(ПоискСохранений, ГраницыГлубиныИВремен�
     EXPECT_EQ(поровну.Папки.size(), 9u);
     EXPECT_FALSE(поровну.ПревышенаГлубина);
 
-    const auto безВремени = НайтиСохранения({{"R", корень.Путь()}, {"S", корень.Путь()}}, {}, 8, std::chrono::steady_clock::duration{});
+    const auto безВремени = НайтиСохранения({{"R", корень.Путь()}, {"S", корень.Путь()}}, {}, 8,
+                                            std::chrono::steady_clock::duration{});
     EXPECT_TRUE(безВремени.Папки.empty());
     EXPECT_TRUE(безВремени.ПревышеноВремя);
 }
