@@ -661,7 +661,8 @@ struct ИграСКопиями : Игра {
 
     std::vector<std::filesystem::path> Копии() const {
         std::vector<std::filesystem::path> итог;
-        for (const auto& папка : std::filesystem::directory_iterator(состояние.Путь() / "itemed" / "backups"))
+        std::error_code нет;  // no store yet: no copies
+        for (const auto& папка : std::filesystem::directory_iterator(состояние.Путь() / "itemed" / "backups", нет))
             for (const auto& файл : std::filesystem::directory_iterator(папка))
                 if (файл.path().filename().string().starts_with("items.000.")) итог.push_back(файл.path());
         std::sort(итог.begin(), итог.end());
@@ -834,6 +835,179 @@ TEST(КоманднаяСтрока, RestoreRollsBackAFailedWrite) {
         прежняя(std::vector<std::uint8_t>(100, 0));
     EXPECT_FALSE(ПереписатьОтличия(копия, файл, прежняя, 100).Ошибка);
     EXPECT_EQ(файл.Байты, данные);
+}
+
+}  // namespace
+}  // namespace itemed::test
+
+namespace itemed::test {
+namespace {
+
+// No byte that would drive a terminal: C0 controls but tab and line feed, DEL, C1 controls.
+bool БезУправляющих(const std::string& текст) {
+    for (std::size_t i = 0; i < текст.size(); ++i) {
+        const auto c = static_cast<unsigned char>(текст[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) return false;
+        if (c == 0xC2 && i + 1 < текст.size() && static_cast<unsigned char>(текст[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(текст[i + 1]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Save folders whose names a store must take: one as long as a name may be, and (where the system
+// allows them in names) one full of what would drive the terminal.
+TEST(КоманднаяСтрока, BackupCommandsTakeAnyFolderNameAndPrintItEscaped) {
+    struct Случай {
+        const char* Описание;
+        std::string Имя;
+        std::string Видно;  // how the name shows in messages and output
+    };
+    std::string длинное;
+    for (int i = 0; i < 127; ++i) длинное += "ж";
+    длинное += "x";  // 255 bytes
+    const Случай случаи[] = {
+        {"255 bytes", длинное, длинное},
+#ifndef _WIN32  // Windows allows no control character in a name
+        {"controls",
+         std::string("a\x1b]0;x\x07"
+                     "b\nc\xc2\x85"
+                     "d"),
+         "a\\x1b]0;x\\x07b\\nc\\x85d"},
+#endif
+    };
+    for (const Случай& с : случаи) {
+        SCOPED_TRACE(с.Описание);
+        ВременнаяПапка корень, состояние, выводы;
+        ПеременнаяОкружения xdg(ПеременнаяСостояния, состояние.Строка().c_str());
+        const std::string папка = корень.Строка() + "/" + с.Имя;
+        std::filesystem::create_directory(ПутьИзUtf8(папка));
+        ЗаписатьФайл(ПутьИзUtf8(ПутьФайлаВещей(папка)), СобратьФайл(Вещи()).Байты);
+
+        const Итог копия = Запустить({"backup", папка}, выводы.Путь());
+        ASSERT_EQ(копия.Код, 0) << копия.Сообщения;
+        EXPECT_NE(копия.Вывод.find(с.Видно.substr(0, 100)), std::string::npos) << "the store is named after it";
+        for (const auto& аргументы : std::vector<std::vector<std::string>>{
+                 {"set", папка, "1", "Доспех=3", "--backup"}, {"backups", папка}, {"restore", папка}}) {
+            const Итог итог = Запустить(аргументы, выводы.Путь());
+            EXPECT_EQ(итог.Код, 0) << аргументы[0] << ": " << итог.Сообщения;
+            EXPECT_TRUE(БезУправляющих(итог.Вывод)) << аргументы[0] << ": " << итог.Вывод;
+            EXPECT_TRUE(БезУправляющих(итог.Сообщения)) << аргументы[0] << ": " << итог.Сообщения;
+        }
+        EXPECT_TRUE(БезУправляющих(копия.Вывод + копия.Сообщения)) << копия.Вывод << копия.Сообщения;
+        // A folder without the file: the refusal names it escaped too.
+        std::filesystem::remove(ПутьИзUtf8(ПутьФайлаВещей(папка)));
+        const Итог нет = Запустить({"backup", папка}, выводы.Путь());
+        EXPECT_EQ(нет.Код, 2);
+        EXPECT_NE(нет.Сообщения.find(с.Видно), std::string::npos) << нет.Сообщения;
+        EXPECT_TRUE(БезУправляющих(нет.Сообщения)) << нет.Сообщения;
+    }
+}
+
+TEST(КоманднаяСтрока, PlainOutputSpellsBytesThatAreNotUtf8) {
+    const std::pair<std::string, std::string> случаи[] = {
+        {"a\xff"
+         "b",
+         "a\\xffb"},
+        {"\xd0", "\\xd0"},                             // cut short
+        {"\xc0\xaf", "\\xc0\\xaf"},                    // overlong "/"
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},      // an emoji stays
+    };
+    for (const auto& [текст, ожидается] : случаи) EXPECT_EQ(cli::ДляСтроки(текст), ожидается);
+    EXPECT_EQ(cli::ДляСообщения("C:\\Игры\\a\x1b"), "C:\\Игры\\a\\x1b") << "a message keeps its backslashes";
+}
+
+// Where no state folder can be had, the message says why; every failure of the store names its
+// reason in Russian.
+TEST(КоманднаяСтрока, BackupFailuresSayWhyInRussian) {
+    struct Случай {
+        const char* Описание;
+        std::function<void(const ВременнаяПапка& состояние, std::vector<std::unique_ptr<ПеременнаяОкружения>>&)>
+            Окружение;
+        std::vector<std::string> Аргументы;
+        int Код;
+        std::string Причина;
+    };
+    const auto файлВместоПапки = [](const ВременнаяПапка& состояние, auto& переменные) {
+        const auto файл = состояние.Путь() / "file";
+        std::ofstream(файл) << "x";
+        переменные.push_back(std::make_unique<ПеременнаяОкружения>(ПеременнаяСостояния, СтрокаПути(файл).c_str()));
+    };
+    const Случай случаи[] = {
+        {"state is a file", файлВместоПапки, {"backup", "{DIR}"}, 4, "часть пути не является папкой"},
+#ifndef _WIN32
+        {"relative XDG_STATE_HOME and no HOME",
+         [](const ВременнаяПапка&, auto& переменные) {
+             переменные.push_back(std::make_unique<ПеременнаяОкружения>("XDG_STATE_HOME", "state"));
+             переменные.push_back(std::make_unique<ПеременнаяОкружения>("HOME", nullptr));
+         },
+         {"backup", "{DIR}"},
+         4,
+         "Некуда положить резервные копии: XDG_STATE_HOME задана не абсолютным путем и не учитывается, HOME не "
+         "задана"},
+        {"a FIFO as the backup",
+         [](const ВременнаяПапка& состояние, auto& переменные) {
+             переменные.push_back(
+                 std::make_unique<ПеременнаяОкружения>(ПеременнаяСостояния, состояние.Строка().c_str()));
+             mkfifo((состояние.Путь() / "fifo").c_str(), 0600);
+         },
+         {"restore", "{DIR}", "{STATE}/fifo", "--force"},
+         4,
+         "это не обычный файл"},
+#endif
+    };
+    for (const Случай& с : случаи) {
+        SCOPED_TRACE(с.Описание);
+        Игра игра;
+        ВременнаяПапка состояние;
+        std::vector<std::unique_ptr<ПеременнаяОкружения>> переменные;
+        с.Окружение(состояние, переменные);
+        auto аргументы = с.Аргументы;
+        for (auto& а : аргументы)
+            if (а.starts_with("{STATE}")) а = состояние.Строка() + а.substr(7);
+        const Итог итог = игра.Выполнить(аргументы);
+        EXPECT_EQ(итог.Код, с.Код) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find(с.Причина), std::string::npos) << итог.Сообщения;
+        EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+    }
+#ifndef _WIN32
+    // A relative XDG_STATE_HOME is ignored for ~/.local/state.
+    Игра игра;
+    ВременнаяПапка дом;
+    ПеременнаяОкружения xdg("XDG_STATE_HOME", "state"), home("HOME", дом.Строка().c_str());
+    const Итог итог = игра.Выполнить({"backup", "{DIR}"});
+    ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
+    EXPECT_TRUE(итог.Вывод.starts_with(дом.Строка() + "/.local/state/itemed/backups/")) << итог.Вывод;
+#endif
+}
+
+// A file from outside this folder's store is restored only with --force, and only when it is an item
+// file.
+TEST(КоманднаяСтрока, RestoreFromElsewhereNeedsForceAndAnItemFile) {
+    ИграСКопиями игра;
+    ВременнаяПапка чужая;
+    const auto другие = СобратьФайл(Вещи()).Байты;
+    std::vector<std::uint8_t> своя = другие;
+    своя[своя.size() - 1] ^= 1;  // another save of the same length
+    ЗаписатьФайл(чужая.Путь() / "other", своя);
+    ЗаписатьФайл(чужая.Путь() / "random", std::vector<std::uint8_t>(другие.size(), 0x5A));
+    const std::string other = чужая.Строка() + "/other", random = чужая.Строка() + "/random";
+
+    const Итог безСилы = игра.Выполнить({"restore", "{DIR}", other});
+    EXPECT_EQ(безСилы.Код, 5) << безСилы.Сообщения;
+    EXPECT_NE(безСилы.Сообщения.find("--force"), std::string::npos) << безСилы.Сообщения;
+    const Итог мусор = игра.Выполнить({"restore", "{DIR}", random, "--force"});
+    EXPECT_EQ(мусор.Код, 5) << мусор.Сообщения;
+    EXPECT_NE(мусор.Сообщения.find("не файл вещей"), std::string::npos) << мусор.Сообщения;
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+    EXPECT_TRUE(игра.Копии().empty()) << "a refused restore copies nothing";
+
+    const Итог силой = игра.Выполнить({"restore", "{DIR}", other, "--force"});
+    EXPECT_EQ(силой.Код, 0) << силой.Сообщения;
+    EXPECT_EQ(игра.Байты(), своя);
+    EXPECT_EQ(игра.Копии().size(), 1u) << "the file was copied first";
 }
 
 }  // namespace

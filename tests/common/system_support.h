@@ -34,6 +34,20 @@ private:
     bool смонтировано_ = false;
     std::string отказ_;
 };
+
+// Until destroyed, this thread meets file permissions as any user does, root too: the capabilities
+// that override them leave its effective set (only a folder's mode can then make it unreadable).
+class БезОбходаПрав {
+public:
+    БезОбходаПрав();
+    ~БезОбходаПрав();
+    БезОбходаПрав(const БезОбходаПрав&) = delete;
+    БезОбходаПрав& operator=(const БезОбходаПрав&) = delete;
+
+private:
+    unsigned прежние_ = 0;
+    bool сброшены_ = false;
+};
 #endif
 
 #ifdef _WIN32

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -51,6 +53,32 @@ int ЗапуститьПрограмму(const std::string& программа, 
 
 МонтированиеТолькоДляЧтения::~МонтированиеТолькоДляЧтения() {
     if (смонтировано_) umount2(точка_.c_str(), MNT_DETACH);
+}
+
+namespace {
+
+// The effective capabilities of this thread: read, or set to `данные`.
+bool Возможности(__user_cap_data_struct (&данные)[2], bool задать) {
+    __user_cap_header_struct заголовок{_LINUX_CAPABILITY_VERSION_3, 0};
+    return syscall(задать ? SYS_capset : SYS_capget, &заголовок, данные) == 0;
+}
+
+}  // namespace
+
+БезОбходаПрав::БезОбходаПрав() {
+    __user_cap_data_struct данные[2]{};
+    if (!Возможности(данные, false)) return;
+    прежние_ = данные[0].effective;
+    данные[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    сброшены_ = Возможности(данные, true);
+}
+
+БезОбходаПрав::~БезОбходаПрав() {
+    if (!сброшены_) return;
+    __user_cap_data_struct данные[2]{};
+    if (!Возможности(данные, false)) return;
+    данные[0].effective = прежние_;
+    Возможности(данные, true);
 }
 
 }  // namespace itemed::test

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,7 @@ TEST(ПоискСохранений, СсылкиWineИТолькоОни) {
     fs::create_directory_symlink(дом.Путь() / "Documents", c / "users/игрок/Documents");
     fs::create_directory_symlink(дом.Путь(), c / "users/игрок/Мои документы");  // old Wine: the home itself
     fs::create_directory_symlink(снаружи.Путь(), c / "Снаружи");                // any other link out
+    fs::create_directory_symlink(снаружи.Путь(), c / "users/игрок/Stuff");      // Wine's place, but not home
     fs::create_directory_symlink("/", префикс / "dosdevices/z:");
     ПоложитьИгру(дом.Путь() / "Documents/My Games/Игра/save1", "ITEMS.000");
     ПоложитьИгру(c / "Program Files/Игра/save/2");
@@ -134,6 +137,93 @@ TEST(ПоискСохранений, СчётНаФайловойСистеме�
     const МонтированиеТолькоДляЧтения монтирование(папка.Путь(), точка.Путь());
     if (!монтирование.Отказ().empty()) GTEST_SKIP() << монтирование.Отказ();
     EXPECT_EQ(СосчитатьВещи(точка.Строка() + "/items.000").Число, 2);
+}
+
+// A root that another root's walk reached at its depth bound is still walked whole, and what both
+// reach is listed once, under the place that reached it at the smaller depth.
+TEST(ПоискСохранений, КореньВнутриДругогоКорняПросматриваетсяЦеликом) {
+    ВременнаяПапка корень;
+    fs::path глубокий = корень.Путь();
+    for (int уровень = 1; уровень <= ГлубинаПоискаСохранений; ++уровень) глубокий /= std::to_string(уровень);
+    ПоложитьИгру(глубокий);
+    ПоложитьИгру(глубокий / "a/b");
+    const auto итог = НайтиСохранения({{"R1", корень.Путь()}, {"R2", глубокий}}, {});
+    EXPECT_EQ(Папки(итог, глубокий), (std::vector<std::string>{"R2 .", "R2 a/b"}));
+    EXPECT_TRUE(итог.ПревышенаГлубина);
+}
+
+// The count looks at the name without following it, and opens nothing but a regular file: a link or
+// a FIFO by the item file's name is refused before any open (inotify would see one).
+TEST(ПоискСохранений, СчётНеОткрываетСсылкуИУстройство) {
+    ВременнаяПапка папка;
+    const fs::path канал = папка.Путь() / "fifo";
+    ASSERT_EQ(mkfifo(канал.c_str(), 0600), 0);
+    ПоложитьИгру(папка.Путь() / "real");
+    fs::create_directories(папка.Путь() / "a");
+    fs::create_directories(папка.Путь() / "b");
+    fs::create_directories(папка.Путь() / "c");
+    ASSERT_EQ(mkfifo((папка.Путь() / "a/items.000").c_str(), 0600), 0);
+    fs::create_symlink(канал, папка.Путь() / "b/items.000");
+    fs::create_symlink(папка.Путь() / "real/items.000", папка.Путь() / "c/items.000");
+    const struct Случай {
+        const char* Описание;
+        fs::path Файл;
+        fs::path Наблюдать;
+        std::string Причина;
+    } случаи[] = {
+        {"fifo", папка.Путь() / "a/items.000", папка.Путь() / "a/items.000", "не обычный файл"},
+        {"link to a fifo", папка.Путь() / "b/items.000", канал, "ссылк"},
+        {"link to a file", папка.Путь() / "c/items.000", папка.Путь() / "real/items.000", "ссылк"},
+    };
+    for (const Случай& с : случаи) {
+        SCOPED_TRACE(с.Описание);
+        const int наблюдение = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(наблюдение, 0);
+        ASSERT_GE(inotify_add_watch(наблюдение, с.Наблюдать.c_str(), IN_OPEN), 0);
+        const auto счёт = СосчитатьВещи(с.Файл);
+        EXPECT_FALSE(счёт.Число);
+        EXPECT_NE(счёт.Ошибка.find(с.Причина), std::string::npos) << счёт.Ошибка;
+        char событие[4096];
+        EXPECT_LT(read(наблюдение, событие, sizeof событие), 0) << "the file was opened";
+        close(наблюдение);
+    }
+}
+
+// Counting a huge file stops when the search's time is up: a 2 GiB sparse file holds one item at its
+// start and zeros after it.
+TEST(ПоискСохранений, СчётОстанавливаетсяВСрок) {
+    ВременнаяПапка папка;
+    ПоложитьИгру(папка.Путь());
+    const fs::path файл = папка.Путь() / "items.000";
+    fs::resize_file(файл, std::uintmax_t{2} << 30);
+    const auto счёт = СосчитатьВещи(файл, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+    EXPECT_TRUE(счёт.НетВремени);
+    EXPECT_FALSE(счёт.Число);
+
+    ИтогПоискаСохранений итог = НайтиСохранения({{"R", папка.Путь()}}, {});
+    ASSERT_EQ(итог.Папки.size(), 1u);
+    СосчитатьВещи(итог, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+    EXPECT_EQ(итог.НеСосчитаны, 1);
+    EXPECT_FALSE(итог.Папки[0].Число);
+}
+
+// A folder that cannot be read is reported, once however many roads lead to it.
+TEST(ПоискСохранений, НепрочитаннаяПапкаНазываетсяОдинРаз) {
+    ВременнаяПапка корень;
+    const fs::path закрытая = корень.Путь() / "closed";
+    ПоложитьИгру(закрытая / "save");
+    ПоложитьИгру(корень.Путь() / "open");
+    fs::permissions(закрытая, fs::perms::none);
+    ИтогПоискаСохранений итог;
+    {
+        const БезОбходаПрав какПользователь;
+        итог = НайтиСохранения({{"R", корень.Путь()}, {"S", закрытая}}, {});
+    }
+    fs::permissions(закрытая, fs::perms::owner_all);
+    EXPECT_EQ(Папки(итог, корень.Путь()), std::vector<std::string>{"R open"});
+    ASSERT_EQ(итог.Закрытые.size(), 1u);
+    EXPECT_EQ(итог.Закрытые[0].Папка, закрытая);
+    EXPECT_EQ(итог.Закрытые[0].Ошибка.Код, EACCES);
 }
 
 struct СлучайИмени {
