@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "common/fake_home.h"
+#include "common/system_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -129,6 +130,30 @@ TEST(КомандаSaves, НичегоНеНайденоИГраница) {
     EXPECT_EQ(нет.Код, cli::КодНеНайдено);
     EXPECT_NE(нет.Сообщения.find("Префиксы Wine не найдены"), std::string::npos) << нет.Сообщения;
     EXPECT_EQ(Выполнить({"saves", "/нет/такой/папки"}).Код, cli::КодИспользование);
+}
+
+// Counting stays within the search's time: a 2 GiB sparse item file is left at `?`, and the notice
+// says why; a folder that cannot be read is named once, with the reason.
+TEST(КомандаSaves, СчётВСрокИНепрочитанныеПапки) {
+    ДомСИграми игры;
+    const fs::path огромная = игры.дом.Дом() / ".wine/drive_c/huge";
+    ПоложитьИгру(огромная, "items.000", 1);
+    fs::resize_file(огромная / "items.000", std::uintmax_t{2} << 30);
+    const fs::path закрытая = игры.дом.Дом() / ".wine/drive_c/closed";
+    ПоложитьИгру(закрытая / "save", "items.000", 1);
+    fs::permissions(закрытая, fs::perms::none);
+    Итог итог;
+    {
+        const БезОбходаПрав какПользователь;
+        итог = Выполнить({"saves"});
+    }
+    fs::permissions(закрытая, fs::perms::owner_all);
+    EXPECT_EQ(итог.Код, cli::КодГотово) << итог.Сообщения;
+    EXPECT_NE(итог.Вывод.find(огромная.string() + "\t?\n"), std::string::npos) << итог.Вывод;
+    EXPECT_NE(итог.Сообщения.find("с: вещи не сосчитаны в "), std::string::npos) << итог.Сообщения;
+    const std::string закрыта = "Не удалось прочесть папку\n" + закрытая.string() + "\n(нет прав доступа";
+    EXPECT_NE(итог.Сообщения.find(закрыта), std::string::npos) << итог.Сообщения;
+    EXPECT_EQ(итог.Сообщения.find(закрыта), итог.Сообщения.rfind(закрыта)) << "named once";
 }
 
 TEST(ИмяФайлаВКоманднойСтроке, ЛюбойРегистрИОтказПриНескольких) {
