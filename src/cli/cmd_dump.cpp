@@ -6,17 +6,16 @@
 namespace itemed::cli {
 namespace {
 
-class Dump final : public Команда {
+class Dump final : public КомандаФайла {
 public:
     CLI::App* Описать(CLI::App& приложение) override {
-        auto* команда = приложение.add_subcommand("dump", "Все найденные вещи");
-        ДобавитьПапку(*команда, папка_);
+        auto* команда = ДобавитьКоманду(приложение, "dump", "Все найденные вещи");
         команда->add_flag("--json", json_, "Вывести массив JSON");
         return команда;
     }
-    int Выполнить(Среда& среда) override {
-        Редактор редактор;
-        if (const int код = Открыть(редактор, папка_, среда.Сообщения)) return код;
+
+private:
+    int ВыполнитьНадФайлом(Редактор& редактор, Среда& среда) override {
         ВыводВещей итог(среда.Вывод, json_);
         int код = КодГотово;
         for (int i = 0; i < редактор.ЧислоЗаписей(); ++i) {
@@ -39,8 +38,6 @@ public:
         return КодПослеВывода(код, среда);
     }
 
-private:
-    std::string папка_;
     bool json_ = false;
 };
 

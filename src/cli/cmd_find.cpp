@@ -9,19 +9,18 @@
 namespace itemed::cli {
 namespace {
 
-class Find final : public Команда {
+class Find final : public КомандаФайла {
 public:
     CLI::App* Описать(CLI::App& приложение) override {
         auto* команда =
-            приложение.add_subcommand("find", "Вещи, в названии которых есть PATTERN (регистр не важен)");
-        ДобавитьПапку(*команда, папка_);
+            ДобавитьКоманду(приложение, "find", "Вещи, в названии которых есть PATTERN (регистр не важен)");
         команда->add_option("PATTERN", образец_, "Часть названия")->required()->type_name("");
         команда->add_flag("--json", json_, "Вывести массив JSON");
         return команда;
     }
-    int Выполнить(Среда& среда) override {
-        Редактор редактор;
-        if (const int код = Открыть(редактор, папка_, среда.Сообщения)) return код;
+
+private:
+    int ВыполнитьНадФайлом(Редактор& редактор, Среда& среда) override {
         ВыводВещей итог(среда.Вывод, json_);
         Ответ ответ = редактор.ИскатьСНачала(образец_);
         bool найдена = false;
@@ -44,8 +43,6 @@ public:
         return КодПослеВывода(код, среда);
     }
 
-private:
-    std::string папка_;
     std::string образец_;
     bool json_ = false;
 };

@@ -1,6 +1,10 @@
 #pragma once
 // One subcommand of itemed-cli: it declares its arguments to the parser and runs when chosen.
 // Adding a command is one new unit defining its factory plus one line in command_list.h.
+//
+// A command that works on the items of DIR/items.000 derives from `КомандаФайла` (the file opened
+// through the editor, as the window's "Выбрать" opens it), or from `КомандаВещи` when it works on the
+// item at INDEX; the open step and its errors are theirs, and the command keeps only its own work.
 
 #include "commands.h"
 #include "file/item_file.h"  // ПутьИзUtf8, СтрокаПути: paths as UTF-8 on every system
@@ -29,6 +33,44 @@ public:
     // Adds the subcommand, its arguments and their help texts to `приложение`.
     virtual CLI::App* Описать(CLI::App& приложение) = 0;
     virtual int Выполнить(Среда& среда) = 0;
+};
+
+// The open step of the commands on the item file. `Выполнить` checks the command's own arguments
+// (`ПроверитьАргументы`: a usage error is reported before any file is opened), opens DIR/items.000
+// through a new editor (reporting why not, with its exit code) and then runs `ВыполнитьНадФайлом`.
+class КомандаФайла : public Команда {
+public:
+    int Выполнить(Среда& среда) final;
+
+protected:
+    // Adds the subcommand `имя` with DIR as its first argument; the command adds the rest.
+    virtual CLI::App* ДобавитьКоманду(CLI::App& приложение, const std::string& имя, const std::string& описание);
+    // Checks the arguments before the file is opened. Returns an exit code, 0 to go on.
+    virtual int ПроверитьАргументы(Писатель& сообщения);
+    // Runs with the file open and indexed. Returns the exit code of the command.
+    virtual int ВыполнитьНадФайлом(Редактор& редактор, Среда& среда) = 0;
+    const std::string& Папка() const { return папка_; }
+
+private:
+    std::string папка_;
+};
+
+// The open step of the commands on one item: DIR INDEX, the index checked before the file is opened,
+// then the item shown as a search that found it would show it, then `ВыполнитьНадВещью`.
+class КомандаВещи : public КомандаФайла {
+protected:
+    // Adds the subcommand `имя` with DIR and INDEX as its first arguments.
+    CLI::App* ДобавитьКоманду(CLI::App& приложение, const std::string& имя, const std::string& описание) override;
+    // Reads INDEX; a command that checks more arguments calls this first.
+    int ПроверитьАргументы(Писатель& сообщения) override;
+    // Runs with the item at `индекс` shown as `вид`. Returns the exit code of the command.
+    virtual int ВыполнитьНадВещью(Редактор& редактор, std::int64_t индекс, const ВидВещи& вид, Среда& среда) = 0;
+
+private:
+    int ВыполнитьНадФайлом(Редактор& редактор, Среда& среда) final;
+
+    std::string текстИндекса_;
+    std::int64_t индекс_ = 0;
 };
 
 // ---- Helpers shared by the commands ------------------------------------------------------------

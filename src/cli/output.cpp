@@ -10,17 +10,9 @@
 
 namespace itemed::cli {
 
-std::string_view ИмяПоля(int строка) {
-    std::string_view поле = Параметры[static_cast<std::size_t>(строка)].Поле;
-    if (поле.starts_with("tb")) поле.remove_prefix(2);
-    return поле;
-}
+std::string_view ИмяПоля(int строка) { return Параметры[static_cast<std::size_t>(строка)].Ключ; }
 
-std::optional<int> СтрокаПоля(std::string_view имя) {
-    for (int r = 0; r < ЧислоПараметров; ++r)
-        if (ИмяПоля(r) == имя) return r;
-    return std::nullopt;
-}
+std::optional<int> СтрокаПоля(std::string_view имя) { return СтрокаПоКлючу(имя); }
 
 namespace {
 

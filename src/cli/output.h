@@ -12,9 +12,10 @@
 
 namespace itemed::cli {
 
-// The box name without its "tb" prefix, as the command line and the JSON output spell it.
+// The field name of a row of the parameter table (`ПараметрВещи::Ключ`), as the command line and the
+// JSON output spell it.
 std::string_view ИмяПоля(int строка);
-// Row of the box named so (without "tb"), if any.
+// Row of the field named so, if any.
 std::optional<int> СтрокаПоля(std::string_view имя);
 
 // Text for one cell of the plain output: every control character (C0, DEL, U+0080–U+009F) and every

@@ -59,6 +59,9 @@ struct ВидВещи {
     std::array<ПолеНаЭкране, ЧислоПараметров> Поля;  // in the row order of `Параметры`
 };
 
+// The name box, where an answer names a box by its row (`Ответ::Фокус`).
+inline constexpr int СтрокаНазвания = -1;
+
 // What the window must do after an action, in this order: refill boxes, show the item, show the
 // message, empty every "tb" box, put the focus. A damaged file is reported while the boxes still
 // hold what they held; no answer both shows an item and empties the boxes.
@@ -68,7 +71,7 @@ struct Ответ {
     bool ОчиститьПоля = false;                             // empty all 26 text boxes
     std::optional<ВидВещи> Вывести;
     std::optional<Сообщение> Известить;
-    std::string Фокус;  // object name of the box to focus; empty: leave the focus
+    std::optional<int> Фокус;  // the box to focus: a row of `Параметры` or СтрокаНазвания; none: leave it
 };
 
 // What the window holds in its boxes when "Записать параметры" is pressed.

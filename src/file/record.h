@@ -1,9 +1,11 @@
 #pragma once
 // What the editor knows of one item record: the name field after `Начало` and the 24 parameter
-// values after `Данные`, with the table that ties each value to its box.
+// values after `Данные`, with the table that describes each value. The table names each field
+// itself (`Ключ`); the window ties its boxes to the rows, the command line and JSON use the keys.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -21,7 +23,7 @@ struct ПараметрВещи {
     std::int16_t Смещение;  // byte offset of the 4-byte little-endian value from `Данные`
     std::int32_t Максимум;  // a larger input is written as this value
     bool ДоступенПриНуле;   // false: the box is disabled when the stored value is 0
-    std::string_view Поле;  // object name of the box in the main window
+    std::string_view Ключ;  // the field's name: FIELD of the command line, key of the JSON output
 };
 
 inline constexpr int ЧислоПараметров = 24;
@@ -30,31 +32,38 @@ inline constexpr int СтрокаМинУрона = 2;   // holds the damage bas
 
 // Row order is the order of display, of checking and of writing.
 inline constexpr std::array<ПараметрВещи, ЧислоПараметров> Параметры{{
-    {"Доспех", 12, 9999, false, "tbДоспех"},
-    {"Максимальный урон", 4, 9999, false, "tbМаксУрон"},
-    {"Минимальный урон", 8, 9999, false, "tbМинУрон"},
-    {"Количество гемм", 16, 5, true, "tbКолГемм"},
-    {"Исходная прочность", 20, 9999, true, "tbНачПрочность"},
-    {"Текущая прочность", 24, 9999, true, "tbТекПрочность"},
-    {"К жизни", 40, 9999, true, "tbЖизнь"},
-    {"К магии", 44, 9999, true, "tbМагия"},
-    {"К атаке", 48, 9999, true, "tbАтака"},
-    {"К обороне", 52, 9999, true, "tbОборона"},
-    {"К обзору", 56, 9999, true, "tbОбзор"},
-    {"К слуху", 60, 9999, true, "tbСлух"},
-    {"Резист к молнии", 64, 9999, true, "tbМолния"},
-    {"Резист к ядам", 68, 9999, true, "tbЯды"},
-    {"Резист к огню", 72, 9999, true, "tbОгонь"},
-    {"Резист к духам", 76, 9999, true, "tbДухи"},
-    {"К силе", 109, 9999, true, "tbСила"},
-    {"К ловкости", 113, 9999, true, "tbЛовкость"},
-    {"К интеллекту", 117, 9999, true, "tbИнтеллект"},
-    {"К телосложению", 121, 9999, true, "tbТелосложение"},
-    {"Требуемая сила", 93, 255, true, "tbТребСила"},
-    {"Требуемая ловкость", 97, 255, true, "tbТребЛовкость"},
-    {"Требуемый интеллект", 101, 255, true, "tbТребИнтеллект"},
-    {"Требуемое телосложение", 105, 255, true, "tbТребТелосложение"},
+    {"Доспех", 12, 9999, false, "Доспех"},
+    {"Максимальный урон", 4, 9999, false, "МаксУрон"},
+    {"Минимальный урон", 8, 9999, false, "МинУрон"},
+    {"Количество гемм", 16, 5, true, "КолГемм"},
+    {"Исходная прочность", 20, 9999, true, "НачПрочность"},
+    {"Текущая прочность", 24, 9999, true, "ТекПрочность"},
+    {"К жизни", 40, 9999, true, "Жизнь"},
+    {"К магии", 44, 9999, true, "Магия"},
+    {"К атаке", 48, 9999, true, "Атака"},
+    {"К обороне", 52, 9999, true, "Оборона"},
+    {"К обзору", 56, 9999, true, "Обзор"},
+    {"К слуху", 60, 9999, true, "Слух"},
+    {"Резист к молнии", 64, 9999, true, "Молния"},
+    {"Резист к ядам", 68, 9999, true, "Яды"},
+    {"Резист к огню", 72, 9999, true, "Огонь"},
+    {"Резист к духам", 76, 9999, true, "Духи"},
+    {"К силе", 109, 9999, true, "Сила"},
+    {"К ловкости", 113, 9999, true, "Ловкость"},
+    {"К интеллекту", 117, 9999, true, "Интеллект"},
+    {"К телосложению", 121, 9999, true, "Телосложение"},
+    {"Требуемая сила", 93, 255, true, "ТребСила"},
+    {"Требуемая ловкость", 97, 255, true, "ТребЛовкость"},
+    {"Требуемый интеллект", 101, 255, true, "ТребИнтеллект"},
+    {"Требуемое телосложение", 105, 255, true, "ТребТелосложение"},
 }};
+
+// The row whose field is named `ключ`, if any.
+constexpr std::optional<int> СтрокаПоКлючу(std::string_view ключ) {
+    for (int r = 0; r < ЧислоПараметров; ++r)
+        if (Параметры[static_cast<std::size_t>(r)].Ключ == ключ) return r;
+    return std::nullopt;
+}
 
 // Little-endian 32-bit field at `смещение` of the parameter block, as an unsigned value.
 constexpr std::uint32_t ПрочестьЗначение(std::span<const std::uint8_t, РазмерБлокаДанных> блок, int смещение) {

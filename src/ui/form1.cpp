@@ -29,6 +29,13 @@ QString ЗаголовокПрограммы() { return QStringLiteral("Реда
 Form1::Form1(std::unique_ptr<Редактор> модель, Извещатель* извещатель, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::Form1>()), модель_(std::move(модель)), извещатель_(извещатель) {
     ui->setupUi(this);
+    // Which box shows which field: the row order of `Параметры`.
+    поляПараметров_ = {ui->tbДоспех,       ui->tbМаксУрон,     ui->tbМинУрон,       ui->tbКолГемм,
+                       ui->tbНачПрочность, ui->tbТекПрочность, ui->tbЖизнь,         ui->tbМагия,
+                       ui->tbАтака,        ui->tbОборона,      ui->tbОбзор,         ui->tbСлух,
+                       ui->tbМолния,       ui->tbЯды,          ui->tbОгонь,         ui->tbДухи,
+                       ui->tbСила,         ui->tbЛовкость,     ui->tbИнтеллект,     ui->tbТелосложение,
+                       ui->tbТребСила,     ui->tbТребЛовкость, ui->tbТребИнтеллект, ui->tbТребТелосложение};
     if (!модель_) модель_ = std::make_unique<Редактор>(СистемныйФормат());
     заголовок_ = ЗаголовокПрограммы();
     setWindowTitle(заголовок_);
@@ -92,7 +99,11 @@ bool Form1::event(QEvent* событие) {
     return QWidget::event(событие);
 }
 
-QLineEdit* Form1::Поле(const QString& имя) const { return findChild<QLineEdit*>(имя); }
+QLineEdit* Form1::ПолеСтроки(int строка) const {
+    if (строка == СтрокаНазвания) return ui->tbНазвание;
+    if (строка < 0 || строка >= ЧислоПараметров) return nullptr;
+    return поляПараметров_[static_cast<std::size_t>(строка)];
+}
 
 void Form1::Известить(const QString& текст, Значок значок) { извещатель_->Показать(текст, значок); }
 
@@ -180,7 +191,7 @@ void Form1::cbЗаписьClick() {
     ТекстыПолей тексты;
     тексты.Название = ui->tbНазвание->text().toStdString();
     for (std::size_t r = 0; r < Параметры.size(); ++r)
-        тексты.Значения[r] = Поле(QString::fromUtf8(Параметры[r].Поле))->text().toStdString();
+        тексты.Значения[r] = поляПараметров_[r]->text().toStdString();
     Применить(модель_->Записать(тексты));
 }
 
@@ -202,14 +213,12 @@ void Form1::cbВыходClick() {
 void Form1::Применить(const Ответ& ответ) {
     for (const auto& [строка, текст] : ответ.Дозаполнить)
         if (строка >= 0 && строка < ЧислоПараметров)
-            ПоложитьТекст(Поле(QString::fromUtf8(Параметры[static_cast<std::size_t>(строка)].Поле)),
-                          QString::fromStdString(текст));
+            ПоложитьТекст(ПолеСтроки(строка), QString::fromStdString(текст));
     if (ответ.Вывести) Вывести(*ответ.Вывести);
     if (ответ.Известить) Известить(ТекстДляЭкрана(ответ.Известить->Текст("\n")), ответ.Известить->Вид);
     if (ответ.ОчиститьПоля) ОчиститьПоля();
-    if (!ответ.Фокус.empty())
-        if (auto* цель = findChild<QWidget*>(QString::fromStdString(ответ.Фокус)))
-            цель->setFocus(Qt::OtherFocusReason);
+    if (ответ.Фокус)
+        if (QLineEdit* цель = ПолеСтроки(*ответ.Фокус)) цель->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::ОчиститьПоля() {
@@ -226,7 +235,7 @@ void Form1::Вывести(const ВидВещи& вид) {
     if (auto* предел = ПределПоля(ui->tbНазвание)) предел->ЗадатьПредел(вид.МаксДлинаНазвания);
     ПоложитьТекст(ui->tbНазвание, QString::fromStdString(вид.Название));
     for (std::size_t r = 0; r < Параметры.size(); ++r) {
-        QLineEdit* поле = Поле(QString::fromUtf8(Параметры[r].Поле));
+        QLineEdit* поле = поляПараметров_[r];
         const ПолеНаЭкране& что = вид.Поля[r];
         ПоложитьТекст(поле, QString::fromStdString(что.Текст));
         поле->setEnabled(что.Доступно);

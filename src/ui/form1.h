@@ -48,7 +48,8 @@ public:
     bool ПерейтиВПапку(const QString& папка, const QString& еслиНеЧитается);
     // The open help window, if any.
     Form3* Справка() const { return справка_; }
-    QLineEdit* Поле(const QString& имя) const;
+    // The box of a row of the parameter table (`Параметры`), or the name box for СтрокаНазвания.
+    QLineEdit* ПолеСтроки(int строка) const;
     // Places the window so that, with a frame of `рамка` around its client area, it is centred on
     // its screen.
     void Центрировать(const QMargins& рамка);
@@ -77,6 +78,7 @@ private:
     void Известить(const QString& текст, Значок значок);
 
     std::unique_ptr<Ui::Form1> ui;
+    std::array<QLineEdit*, ЧислоПараметров> поляПараметров_{};  // the boxes by row of `Параметры`
     std::unique_ptr<Редактор> модель_;
     std::unique_ptr<Извещатель> своёОкноСообщений_;
     Извещатель* извещатель_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QSet>
 
 namespace itemed::test {
 namespace {
@@ -165,7 +166,22 @@ TEST_F(РасположениеОкон, ТолькоТекстовыеПоля�
             поля << o->objectName();
         }
     EXPECT_EQ(поля.size(), 26);
-    for (const auto& п : Параметры) EXPECT_TRUE(поля.contains(QString::fromUtf8(п.Поле)));
+}
+
+// The window ties each row of the parameter table to its box; the row's field name is the box's name
+// without "tb" today, but neither is derived from the other.
+TEST_F(РасположениеОкон, КаждаяСтрокаПараметровВСвоемПоле) {
+    Открыть();
+    QSet<QLineEdit*> поля;
+    for (int r = 0; r < ЧислоПараметров; ++r) {
+        QLineEdit* поле = окно->ПолеСтроки(r);
+        ASSERT_TRUE(поле) << r;
+        EXPECT_EQ(поле->objectName(), "tb" + QString::fromUtf8(Параметры[static_cast<std::size_t>(r)].Ключ));
+        поля.insert(поле);
+    }
+    EXPECT_EQ(поля.size(), ЧислоПараметров);
+    EXPECT_EQ(окно->ПолеСтроки(СтрокаНазвания), Поле("tbНазвание"));
+    EXPECT_EQ(окно->ПолеСтроки(ЧислоПараметров), nullptr);
 }
 
 TEST_F(РасположениеОкон, ЦветаНадписей) {
