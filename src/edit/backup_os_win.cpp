@@ -192,8 +192,11 @@ std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(c
     for (const auto& звено : путь) {
         часть /= звено;
         if (!часть.has_relative_path()) continue;  // the drive's root
-        if (!CreateDirectoryW(ДляWin32(часть).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            return ПоследняяОшибка();
+        if (CreateDirectoryW(ДляWin32(часть).c_str(), nullptr)) continue;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return ПоследняяОшибка();
+        // A file where a folder of the path should be: said so, as POSIX says it.
+        const DWORD есть = GetFileAttributesW(ДляWin32(часть).c_str());
+        if (есть != INVALID_FILE_ATTRIBUTES && !(есть & FILE_ATTRIBUTE_DIRECTORY)) return ОшибкаПоКоду(ENOTDIR);
     }
     const DWORD атрибуты = GetFileAttributesW(ДляWin32(путь).c_str());
     if (атрибуты == INVALID_FILE_ATTRIBUTES) return ПоследняяОшибка();
