@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path корень = argv[1];
-    for (const char* t : {"fuzz_index", "fuzz_index_pass", "fuzz_runtime", "fuzz_write"})
+    for (const char* t : {"fuzz_index", "fuzz_index_pass", "fuzz_runtime", "fuzz_write", "fuzz_sheet"})
         fs::create_directories(корень / t);
 
     // Item files: well formed, an item number missing, an item with fewer markers, no first marker.
@@ -135,5 +135,28 @@ int main(int argc, char** argv) {
                                                        {"1\xC2\xA0"
                                                         "000",
                                                         "0", "0", "2,5", "3,5"}}}));
+
+    // Sheets of fuzz_sheet's five items: dump --csv, a spreadsheet's save, dump --json, jq's stream.
+    const auto лс = корень / "fuzz_sheet";
+    const std::string заголовок =
+        "index,number,name,Доспех,МаксУрон,МинУрон,КолГемм,НачПрочность,ТекПрочность,"
+        "Жизнь,Магия,Атака,Оборона,Обзор,Слух,Молния,Яды,Огонь,Духи,Сила,Ловкость,"
+        "Интеллект,Телосложение,ТребСила,ТребЛовкость,ТребИнтеллект,ТребТелосложение";
+    Записать(лс / "dump_csv", "\xEF\xBB\xBF" + заголовок +
+                                  "\r\n0,521,Меч,0,12,5,2,40,0,0,0,7,0,0,0,0,0,0,0,0,0,0,0,30,0,0,0\r\n"
+                                  "1,522,Cap,31,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,12000,0,0,0,0,0,0,0\r\n");
+    Записать(лс / "semicolon_quoted",
+             "index;number;name;Доспех;МинУрон;МаксУрон\n0;521;\"М;\"\"е\"\"ч\";;6;20\n"
+             "1;522;\"C\r\nap\";99999\n3;524;;;;\n4;525; Lead\n");
+    Записать(лс / "refused", "index,number,Жизнь,Доспех\r\n3,524,5,\r\n1,600,,\r\n9,530,,\r\n0,521,,abc\r\n");
+    Записать(лс / "dump_json",
+             "[\n  {\n    \"index\": 1,\n    \"number\": 522,\n    \"start\": 200,\n"
+             "    \"data\": 230,\n    \"name\": \"Cap\",\n    \"values\": {\n"
+             "      \"Доспех\": 5,\n      \"Сила\": 12000\n    },\n"
+             "    \"readonly\": [\n      \"Жизнь\"\n    ]\n  }\n]\n");
+    Записать(лс / "jq_stream",
+             "{\"index\":0,\"number\":521,\"name\":\"\\u041c\\u0435\\u0447 \\\"x\\\"\","
+             "\"values\":{\"Атака\":\"8\",\"МинУрон\":2.5,\"Жизнь\":null}}\n"
+             "{\"index\":2,\"number\":523,\"values\":{\"Магия\":1e3}}\n");
     return 0;
 }

@@ -1,5 +1,7 @@
-// itemed-cli dump DIR: every indexed item, in the order of the index.
+// itemed-cli dump DIR [--json | --csv]: every indexed item, in the order of the index, read in one
+// pass over the file.
 #include "command.h"
+#include "edit/item_write.h"
 
 #include <CLI/CLI.hpp>
 
@@ -10,35 +12,35 @@ class Dump final : public КомандаФайла {
 public:
     CLI::App* Описать(CLI::App& приложение) override {
         auto* команда = ДобавитьКоманду(приложение, "dump", "Все найденные вещи");
-        команда->add_flag("--json", json_, "Вывести массив JSON");
+        auto* json = команда->add_flag("--json", json_, "Вывести массив JSON");
+        команда
+            ->add_flag("--csv", csv_,
+                       "Вывести таблицу CSV для программы электронных таблиц (UTF-8 с BOM, запятые, "
+                       "CRLF); изменения из нее записывает команда apply")
+            ->excludes(json);
         return команда;
     }
 
 private:
     int ВыполнитьНадФайлом(Редактор& редактор, Среда& среда) override {
-        ВыводВещей итог(среда.Вывод, json_);
-        int код = КодГотово;
-        for (int i = 0; i < редактор.ЧислоЗаписей(); ++i) {
-            std::optional<ВидВещи> вид;
-            const int кодВещи = Показать(редактор, i, вид, среда.Сообщения);
-            if (кодВещи == КодОтказ) {
-                // One item the editor refuses to show does not hide the others.
-                код = КодОтказ;
-                continue;
-            }
-            if (кодВещи != КодГотово) {
-                итог.Закончить();
-                return КодПослеВывода(кодВещи, среда);
-            }
+        ВыводВещей итог(среда.Вывод, csv_    ? ФорматВывода::Csv
+                                     : json_ ? ФорматВывода::Json
+                                             : ФорматВывода::Таблица);
+        bool вывод = true;
+        const Ответ ответ = редактор.ПрочестьВещи({}, [&](int индекс, ОбразВещи& образ) {
+            const ПоказВещи показ = ПоказатьОбраз(образ);
             // A reader that went away ends the walk at once, not after the last item.
-            if (!итог.Добавить(i, редактор.Записи()[static_cast<std::size_t>(i)], *вид))
-                return КодПослеВывода(код, среда);
-        }
+            вывод = итог.Добавить(индекс, редактор.Записи()[static_cast<std::size_t>(индекс)], показ.Вид);
+            return вывод;
+        });
+        if (!вывод) return КодПослеВывода(КодГотово, среда);
         итог.Закончить();
-        return КодПослеВывода(код, среда);
+        if (ответ.Итог != Исход::Готово) return КодПослеВывода(Завершить(ответ, среда.Сообщения), среда);
+        return КодПослеВывода(КодГотово, среда);
     }
 
     bool json_ = false;
+    bool csv_ = false;
 };
 
 }  // namespace

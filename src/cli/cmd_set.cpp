@@ -2,6 +2,7 @@
 // "Записать параметры" pressed.
 #include "backup_commands.h"
 #include "command.h"
+#include "edit/item_write.h"
 
 #include <CLI/CLI.hpp>
 
@@ -36,7 +37,19 @@ private:
         if (копия_) {
             if (const int код = СделатьКопию(Папка(), среда, false)) return код;
         }
-        return Завершить(редактор.Записать(ТекстыПослеПравки(вид, правка_)), среда.Сообщения);
+        const ТекстыПолей тексты = ТекстыПослеПравки(вид, правка_);
+        const Ответ ответ = редактор.Записать(тексты);
+        const int код = Завершить(ответ, среда.Сообщения);
+        // A value past its box's limit is written as the limit, as the window writes it: said so.
+        if (ответ.Итог == Исход::Готово) {
+            for (const int r : СрезанныеЗначения(тексты, вид)) {
+                Сообщить(среда.Сообщения, "Поле " + std::string(ИмяПоля(r)) + ": " +
+                                              тексты.Значения[static_cast<std::size_t>(r)] +
+                                              " больше предела, записано " +
+                                              std::to_string(Параметры[static_cast<std::size_t>(r)].Максимум));
+            }
+        }
+        return код;
     }
 
     int РазобратьПравки(Правка& правка, Писатель& сообщения) const {

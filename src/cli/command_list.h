@@ -7,6 +7,8 @@
     X(Show)                   \
     X(Dump)                   \
     X(Set)                    \
+    X(Apply)                  \
+    X(Diff)                   \
     X(Backup)                 \
     X(Backups)                \
     X(Restore)                \

@@ -2,8 +2,7 @@
 
 #include "file/record.h"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -135,6 +134,10 @@ void Сообщить(Писатель& сообщения, std::string_view т�
 
 namespace {
 
+bool ЛишьЦифры(std::string_view т) {
+    return std::all_of(т.begin(), т.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string ЗаголовокТаблицы() {
     std::string итог = "index\tnumber\tname";
     for (int r = 0; r < ЧислоПараметров; ++r) (итог += '\t') += ИмяПоля(r);
@@ -144,61 +147,146 @@ std::string ЗаголовокТаблицы() {
 std::string СтрокаТаблицы(int индекс, const ВидВещи& вид) {
     std::string итог =
         std::to_string(индекс) + '\t' + std::to_string(НомерПервойВещи + индекс) + '\t' + ДляСтроки(вид.Название);
-    for (const auto& поле : вид.Поля) (итог += '\t') += ДляСтроки(поле.Текст);
+    for (const auto& поле : вид.Поля) {
+        итог += '\t';
+        if (ЛишьЦифры(поле.Текст))
+            итог += поле.Текст;
+        else
+            итог += ДляСтроки(поле.Текст);
+    }
     return итог += '\n';
 }
 
-nlohmann::ordered_json ВещьВJson(int индекс, const ПозицияВещи& позиция, const ВидВещи& вид) {
-    nlohmann::ordered_json вещь;
-    вещь["index"] = индекс;
-    вещь["number"] = НомерПервойВещи + индекс;
-    вещь["start"] = позиция.Начало;
-    вещь["data"] = позиция.Данные;
-    вещь["name"] = вид.Название;
-    nlohmann::ordered_json значения = nlohmann::ordered_json::object();
-    nlohmann::ordered_json толькоЧтение = nlohmann::ordered_json::array();
+std::string ЗаголовокCsv() {
+    std::string итог = "\xEF\xBB\xBFindex,number,name";
+    for (int r = 0; r < ЧислоПараметров; ++r) (итог += ',') += ЯчейкаCsv(ИмяПоля(r));
+    return итог += "\r\n";
+}
+
+std::string СтрокаCsv(int индекс, const ВидВещи& вид) {
+    std::string итог =
+        std::to_string(индекс) + ',' + std::to_string(НомерПервойВещи + индекс) + ',' + ЯчейкаCsv(вид.Название);
+    for (const auto& поле : вид.Поля) {
+        итог += ',';
+        if (ЛишьЦифры(поле.Текст))
+            итог += поле.Текст;
+        else
+            итог += ЯчейкаCsv(поле.Текст);
+    }
+    return итог += "\r\n";
+}
+
+// One item as the elements of a JSON array print it, two spaces in: the object laid out as
+// nlohmann::json's dump(2) lays it out.
+void ДобавитьВещьJson(std::string& j, int индекс, const ПозицияВещи& позиция, const ВидВещи& вид) {
+    j += "  {\n    \"index\": ";
+    j += std::to_string(индекс);
+    j += ",\n    \"number\": ";
+    j += std::to_string(НомерПервойВещи + индекс);
+    j += ",\n    \"start\": ";
+    j += std::to_string(позиция.Начало);
+    j += ",\n    \"data\": ";
+    j += std::to_string(позиция.Данные);
+    j += ",\n    \"name\": ";
+    ДобавитьСтрокуJson(j, вид.Название);
+    j += ",\n    \"values\": {";
+    bool естьТолькоЧтение = false;
     for (int r = 0; r < ЧислоПараметров; ++r) {
         const auto& поле = вид.Поля[static_cast<std::size_t>(r)];
-        const std::string имя(ИмяПоля(r));
-        std::int64_t число = 0;
-        const char* конец = поле.Текст.data() + поле.Текст.size();
-        const auto [где, ошибка] = std::from_chars(поле.Текст.data(), конец, число);
-        if (ошибка == std::errc() && где == конец && !поле.Текст.empty())
-            значения[имя] = число;
-        else
-            значения[имя] = поле.Текст;  // never expected; keep what the window would show
-        if (поле.ТолькоЧтение) толькоЧтение.push_back(имя);
+        j += r ? ",\n      " : "\n      ";
+        ДобавитьСтрокуJson(j, ИмяПоля(r));
+        j += ": ";
+        ДобавитьЗначениеJson(j, поле.Текст);
+        естьТолькоЧтение |= поле.ТолькоЧтение;
     }
-    вещь["values"] = std::move(значения);
-    if (!толькоЧтение.empty()) вещь["readonly"] = std::move(толькоЧтение);
-    return вещь;
+    j += "\n    }";
+    if (естьТолькоЧтение) {
+        j += ",\n    \"readonly\": [";
+        bool первое = true;
+        for (int r = 0; r < ЧислоПараметров; ++r) {
+            if (!вид.Поля[static_cast<std::size_t>(r)].ТолькоЧтение) continue;
+            j += первое ? "\n      " : ",\n      ";
+            первое = false;
+            ДобавитьСтрокуJson(j, ИмяПоля(r));
+        }
+        j += "\n    ]";
+    }
+    j += "\n  }";
 }
 
 }  // namespace
 
-ВыводВещей::ВыводВещей(Писатель& вывод, bool json) : вывод_(вывод), json_(json) {
-    вывод_.Записать(json_ ? "[" : ЗаголовокТаблицы());
+std::string ЯчейкаCsv(std::string_view текст) {
+    if (текст.find_first_of(",;\"\r\n") == std::string_view::npos) return std::string(текст);
+    std::string итог = "\"";
+    for (char c : текст) {
+        if (c == '"') итог += '"';
+        итог += c;
+    }
+    return итог += '"';
+}
+
+void ДобавитьСтрокуJson(std::string& json, std::string_view текст) {
+    static constexpr char цифры[] = "0123456789abcdef";
+    json += '"';
+    for (char c : текст) {
+        const auto б = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': json += "\\\""; break;
+        case '\\': json += "\\\\"; break;
+        case '\b': json += "\\b"; break;
+        case '\f': json += "\\f"; break;
+        case '\n': json += "\\n"; break;
+        case '\r': json += "\\r"; break;
+        case '\t': json += "\\t"; break;
+        default:
+            if (б < 0x20) {
+                json += "\\u00";
+                json += цифры[б >> 4];
+                json += цифры[б & 0xF];
+            } else {
+                json += c;
+            }
+        }
+    }
+    json += '"';
+}
+
+void ДобавитьЗначениеJson(std::string& json, std::string_view текст) {
+    std::int64_t число = 0;
+    const char* конец = текст.data() + текст.size();
+    const auto [где, ошибка] = std::from_chars(текст.data(), конец, число);
+    if (ошибка == std::errc() && где == конец && !текст.empty())
+        json += std::to_string(число);
+    else
+        ДобавитьСтрокуJson(json, текст);  // never expected; keep what the window would show
+}
+
+ВыводВещей::ВыводВещей(Писатель& вывод, ФорматВывода формат) : вывод_(вывод), формат_(формат) {
+    switch (формат_) {
+    case ФорматВывода::Таблица: вывод_.Записать(ЗаголовокТаблицы()); break;
+    case ФорматВывода::Json: вывод_.Записать("["); break;
+    case ФорматВывода::Csv: вывод_.Записать(ЗаголовокCsv()); break;
+    }
 }
 
 bool ВыводВещей::Добавить(int индекс, const ПозицияВещи& позиция, const ВидВещи& вид) {
-    if (!json_) {
-        вывод_.Записать(СтрокаТаблицы(индекс, вид));
-        return !вывод_.Сломан();
+    switch (формат_) {
+    case ФорматВывода::Таблица: вывод_.Записать(СтрокаТаблицы(индекс, вид)); break;
+    case ФорматВывода::Csv: вывод_.Записать(СтрокаCsv(индекс, вид)); break;
+    case ФорматВывода::Json: {
+        std::string текст = первая_ ? "\n" : ",\n";
+        ДобавитьВещьJson(текст, индекс, позиция, вид);
+        первая_ = false;
+        вывод_.Записать(текст);
+        break;
     }
-    const std::string текст =
-        ВещьВJson(индекс, позиция, вид).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::string сдвинутый = первая_ ? "\n  " : ",\n  ";
-    for (char c : текст) {
-        сдвинутый += c;
-        if (c == '\n') сдвинутый += "  ";
     }
-    первая_ = false;
-    вывод_.Записать(сдвинутый);
     return !вывод_.Сломан();
 }
 
 bool ВыводВещей::Закончить() {
-    if (json_) вывод_.Записать(первая_ ? "]\n" : "\n]\n");
+    if (формат_ == ФорматВывода::Json) вывод_.Записать(первая_ ? "]\n" : "\n]\n");
     return вывод_.Сбросить();
 }
 

@@ -31,18 +31,34 @@ void Сообщить(Писатель& сообщения, const Сообщен
 // Writes a message of the command line itself: its lines are the text's, each escaped so.
 void Сообщить(Писатель& сообщения, std::string_view текст);
 
-// Items as they are shown, one after the other: a table with a header row, or a JSON array. Each
-// item goes out at once, so a dump of a large save never sits in memory whole.
+// A cell of CSV: quoted, quotes doubled, when it holds the separator, a quote or a line break.
+std::string ЯчейкаCsv(std::string_view текст);
+
+// A box's text as a JSON value: the number it spells, or the text itself when it spells none.
+void ДобавитьЗначениеJson(std::string& json, std::string_view текст);
+// A string as JSON, quoted and escaped.
+void ДобавитьСтрокуJson(std::string& json, std::string_view текст);
+
+enum class ФорматВывода {
+    Таблица,  // tab-separated, names escaped
+    Json,     // an array of objects
+    Csv,      // RFC 4180 with a BOM and CRLF, as spreadsheet programs read it best
+};
+
+// Items as they are shown, one after the other: a table with a header row, a JSON array, or CSV.
+// Each item goes out at once, so a dump of a large save never sits in memory whole.
 class ВыводВещей {
 public:
-    ВыводВещей(Писатель& вывод, bool json);
+    ВыводВещей(Писатель& вывод, bool json)
+        : ВыводВещей(вывод, json ? ФорматВывода::Json : ФорматВывода::Таблица) {}
+    ВыводВещей(Писатель& вывод, ФорматВывода формат);
     // False once the output can no longer be written: the caller stops.
     bool Добавить(int индекс, const ПозицияВещи& позиция, const ВидВещи& вид);
     bool Закончить();
 
 private:
     Писатель& вывод_;
-    bool json_;
+    ФорматВывода формат_;
     bool первая_ = true;
 };
 

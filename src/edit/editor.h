@@ -97,6 +97,10 @@ struct ОбразВещи {
 
 struct ПравкаВещи;
 struct УчастокЗаписи;
+struct ПоказВещи;
+struct ПроверкаЛиста;
+struct ИзменениеВещи;
+class ЧтецЛиста;
 
 // Opens an item file; tests replace it to inject faults.
 using ОткрытиеФайла = std::function<std::unique_ptr<ИсточникБайтов>(const std::string& путь, ОшибкаВВ& ошибка)>;
@@ -118,6 +122,16 @@ public:
     Ответ Записать(const ТекстыПолей& тексты);
     // Shows the item at `индекс` of the index, as a search that found it would (for the command line).
     Ответ Показать(std::int16_t индекс);
+    // Many items at once, for the command line: the bytes of the items at `индексы` (ascending; empty:
+    // all) in one forward pass, each handed to `принять` in index order (false: stop). Refused as a
+    // display is when the file on disk is no longer the one indexed; a read failure is answered as
+    // a display's, after the items before it were handed on.
+    Ответ ПрочестьВещи(const std::vector<int>& индексы, const std::function<bool(int, ОбразВещи&)>& принять);
+    // A sheet's rows, each checked against the item at its index by the rules of `Записать`.
+    ПроверкаЛиста Проверить(ЧтецЛиста& лист);
+    // Writes checked changes all or nothing: the file's identity and every item's bytes are checked
+    // right before the first write; a failed write puts back every item already written; one flush.
+    Ответ ЗаписатьВсе(const std::vector<ИзменениеВещи>& изменения);
     // "Выход" and the end of the window: closes the item file.
     void Закрыть();
 
@@ -138,7 +152,7 @@ private:
     // Walks the index from ТекЗапись with the text of tbНайти.
     Ответ Найти(const std::string& текстПоиска);
     // Reads the item at `индекс` and, when every byte of it could be read, makes it the item on display.
-    Ответ Вывести(Просмотр& просмотр, int индекс, const std::string& название);
+    Ответ Вывести(Просмотр& просмотр, int индекс);
     // False when items.000 is no longer the file that was indexed: the answer then says so and the
     // file is closed, because every position in the index may be stale.
     bool ФайлНаМесте(Ответ& ответ);
@@ -151,6 +165,8 @@ private:
     bool ПроверитьТексты(const ТекстыПолей& тексты, ПравкаВещи& правка, Ответ& ответ) const;
     std::vector<УчастокЗаписи> СформироватьУчастки(const ПравкаВещи& правка, ОбразВещи& станет) const;
     void ЗаписатьУчастки(const std::vector<УчастокЗаписи>& участки, const ОбразВещи& станет, Ответ& ответ);
+    // What the display of the item on display gave, for the checks of a write.
+    ПоказВещи Показ() const;
     // Takes the identity of the open file after an own write. Its failure needs no report of its
     // own: the next action refuses, as for a file changed on disk.
     void ОбновитьОтпечаток();

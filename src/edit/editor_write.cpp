@@ -4,6 +4,7 @@
 #include "editor.h"
 
 #include "editor_detail.h"
+#include "item_write.h"
 
 #include <algorithm>
 #include <span>
@@ -11,20 +12,6 @@
 namespace itemed {
 
 using namespace детали;
-
-// What the boxes ask to store, checked: the fields as the file holds them (base and spread for the
-// damage pair) and the name in the game's code page, if one was given.
-struct ПравкаВещи {
-    std::array<std::uint32_t, ЧислоПараметров> Значения{};
-    std::optional<std::string> Название;
-};
-
-// A run of bytes to write: what the file held before, to put back if a later step fails.
-struct УчастокЗаписи {
-    std::int64_t Смещение = 0;  // 0-based
-    std::vector<std::uint8_t> Было;
-    std::vector<std::uint8_t> Станет;
-};
 
 namespace {
 
@@ -76,6 +63,34 @@ std::vector<std::uint8_t> Байты(std::string_view s) { return {s.begin(), s.
 }
 
 bool Редактор::ПроверитьТексты(const ТекстыПолей& тексты, ПравкаВещи& правка, Ответ& ответ) const {
+    return itemed::ПроверитьТексты(тексты, Показ(), формат_, правка, ответ);
+}
+
+std::vector<УчастокЗаписи> Редактор::СформироватьУчастки(const ПравкаВещи& правка, ОбразВещи& станет) const {
+    return itemed::СформироватьУчастки(правка, Показ(), записи_[static_cast<std::size_t>(*показанная_)], образ_,
+                                       станет);
+}
+
+ПоказВещи Редактор::Показ() const {
+    ПоказВещи показ;
+    показ.Значения = значения_;
+    показ.ТолькоЧтение = толькоЧтение_;
+    показ.ПоказанныйУрон = показанныйУрон_;
+    return показ;
+}
+
+std::vector<int> СрезанныеЗначения(const ТекстыПолей& тексты, const ВидВещи& вид) {
+    std::vector<int> итог;
+    for (std::size_t r = 0; r < Параметры.size(); ++r) {
+        const std::string& текст = тексты.Значения[r];
+        if (вид.Поля[r].ТолькоЧтение || текст.empty()) continue;
+        if (ТекстВЧисло(текст) > Параметры[r].Максимум) итог.push_back(static_cast<int>(r));
+    }
+    return итог;
+}
+
+bool ПроверитьТексты(const ТекстыПолей& тексты, const ПоказВещи& показ, const ЧисловойФормат& формат,
+                     ПравкаВещи& правка, Ответ& ответ) {
     const auto отказ = [&ответ](Сообщение сообщение, int строка) {
         ответ.Итог = Исход::Отказ;
         ответ.Известить = std::move(сообщение);
@@ -85,27 +100,27 @@ bool Редактор::ПроверитьТексты(const ТекстыПоле
 
     auto& новые = правка.Значения;
     for (std::size_t r = 0; r < Параметры.size(); ++r) {
-        if (толькоЧтение_[r]) continue;
+        if (показ.ТолькоЧтение[r]) continue;
         const auto& параметр = Параметры[r];
         std::string текст = тексты.Значения[r];
         if (текст.empty()) {
             // An emptied box keeps its value. The damage boxes showed the decoded damage, not the
             // stored base and spread, so they get back what they showed: refilling them with the
             // stored fields would silently lower the damage by one on every such write.
-            std::int64_t прежнее = значения_[r];
-            if (static_cast<int>(r) == СтрокаМинУрона) прежнее = показанныйУрон_.Минимум;
-            if (static_cast<int>(r) == СтрокаМаксУрона) прежнее = показанныйУрон_.Максимум;
+            std::int64_t прежнее = показ.Значения[r];
+            if (static_cast<int>(r) == СтрокаМинУрона) прежнее = показ.ПоказанныйУрон.Минимум;
+            if (static_cast<int>(r) == СтрокаМаксУрона) прежнее = показ.ПоказанныйУрон.Максимум;
             текст = ЧислоВТекст(прежнее);
             ответ.Дозаполнить.emplace_back(static_cast<int>(r), текст);
         }
-        const auto значение = ЗначениеПоля(текст, параметр.Максимум, формат_);
+        const auto значение = ЗначениеПоля(текст, параметр.Максимум, формат);
         if (!значение)
             return отказ(Предупреждение("Введено недопустимое значение в окне" + std::string(параметр.Имя)),
                          static_cast<int>(r));
         новые[r] = *значение;
     }
 
-    const bool уронПишется = !толькоЧтение_[СтрокаМинУрона];
+    const bool уронПишется = !показ.ТолькоЧтение[СтрокаМинУрона];
     if (уронПишется) {
         const std::uint32_t минимум = новые[СтрокаМинУрона];
         const std::uint32_t максимум = новые[СтрокаМаксУрона];
@@ -135,27 +150,28 @@ bool Редактор::ПроверитьТексты(const ТекстыПоле
     return true;
 }
 
-std::vector<УчастокЗаписи> Редактор::СформироватьУчастки(const ПравкаВещи& правка, ОбразВещи& станет) const {
-    const ПозицияВещи запись = записи_[static_cast<std::size_t>(*показанная_)];
+std::vector<УчастокЗаписи> СформироватьУчастки(const ПравкаВещи& правка, const ПоказВещи& показ,
+                                               const ПозицияВещи& позиция, const ОбразВещи& образ,
+                                               ОбразВещи& станет) {
     std::vector<УчастокЗаписи> участки;
-    станет = образ_;
+    станет = образ;
 
     // The length byte stays as it is: the name field has a fixed size, padded with spaces.
-    const std::size_t L = static_cast<std::uint8_t>(образ_.Запись[СмещениеДлиныНазвания]);
+    const std::size_t L = static_cast<std::uint8_t>(образ.Запись[СмещениеДлиныНазвания]);
     if (правка.Название && L > 0) {
         std::string название = *правка.Название;
         название.resize(L, ' ');
         станет.Запись.replace(СмещениеНазвания, L, название);
-        участки.push_back({std::int64_t{запись.Начало} - 1 + СмещениеНазвания,
-                           Байты(std::string_view(образ_.Запись).substr(СмещениеНазвания)), Байты(название)});
+        участки.push_back({std::int64_t{позиция.Начало} - 1 + СмещениеНазвания,
+                           Байты(std::string_view(образ.Запись).substr(СмещениеНазвания)), Байты(название)});
     }
 
     std::array<std::uint8_t, РазмерБлокаДанных> было{};
-    std::copy_n(образ_.Блок.begin(), было.size(), было.begin());
+    std::copy_n(образ.Блок.begin(), было.size(), было.begin());
     auto блок = было;
     std::array<bool, РазмерБлокаДанных> пишется{};
     for (std::size_t r = 0; r < Параметры.size(); ++r) {
-        if (толькоЧтение_[r]) continue;
+        if (показ.ТолькоЧтение[r]) continue;
         const int смещение = Параметры[r].Смещение;
         ЗаписатьЗначение(блок, смещение, правка.Значения[r]);
         std::fill_n(пишется.begin() + смещение, 4, true);
@@ -171,7 +187,7 @@ std::vector<УчастокЗаписи> Редактор::Сформироват
         while (конец < пишется.size() && пишется[конец]) ++конец;
         const auto от = static_cast<std::ptrdiff_t>(i);
         const auto до = static_cast<std::ptrdiff_t>(конец);
-        участки.push_back({std::int64_t{запись.Данные} - 1 + от,
+        участки.push_back({std::int64_t{позиция.Данные} - 1 + от,
                            {было.begin() + от, было.begin() + до},
                            {блок.begin() + от, блок.begin() + до}});
         i = конец;
@@ -194,31 +210,38 @@ bool Редактор::ВещьНаМесте(Ответ& ответ) {
     return false;
 }
 
-void Редактор::ЗаписатьУчастки(const std::vector<УчастокЗаписи>& участки, const ОбразВещи& станет, Ответ& ответ) {
-    std::size_t записано = 0;
-    ОшибкаВВ ошибка;
+ИтогЗаписи ЗаписатьСВозвратом(ИсточникБайтов& источник, std::span<const УчастокЗаписи> участки) {
+    ИтогЗаписи итог;
+    auto& записано = итог.Записано;
     for (; записано < участки.size(); ++записано) {
         const auto& у = участки[записано];
-        if ((ошибка = файл_->Записать(у.Смещение, у.Станет))) break;
+        if ((итог.Ошибка = источник.Записать(у.Смещение, у.Станет))) break;
     }
-    const bool записиПрошли = !ошибка;
-    if (!ошибка) ошибка = файл_->Сбросить();
+    итог.ЗаписиПрошли = !итог.Ошибка;
+    if (!итог.Ошибка) итог.Ошибка = источник.Сбросить();
+    if (!итог.Ошибка) return итог;
 
+    // Put back every run that may have been touched, the failing one too (a short write may have
+    // changed part of it), latest first.
+    for (std::size_t k = std::min(записано + 1, участки.size()); k-- > 0;) {
+        const auto& у = участки[k];
+        if (auto e = источник.Записать(у.Смещение, у.Было); e && !итог.ОшибкаВозврата) итог.ОшибкаВозврата = e;
+    }
+    if (!итог.ОшибкаВозврата) итог.ОшибкаВозврата = источник.Сбросить();
+    return итог;
+}
+
+void Редактор::ЗаписатьУчастки(const std::vector<УчастокЗаписи>& участки, const ОбразВещи& станет, Ответ& ответ) {
+    const ИтогЗаписи итог = ЗаписатьСВозвратом(*файл_, участки);
+    const bool записиПрошли = итог.ЗаписиПрошли;
+    const ОшибкаВВ& ошибка = итог.Ошибка;
+    const ОшибкаВВ& ошибкаВозврата = итог.ОшибкаВозврата;
     if (!ошибка) {
         ОбновитьОтпечаток();
         образ_ = станет;
         ответ.Известить = Информация("Параметры записаны");
         return;
     }
-
-    // Put back every run that may have been touched, the failing one too (a short write may have
-    // changed part of it), latest first.
-    ОшибкаВВ ошибкаВозврата;
-    for (std::size_t k = std::min(записано + 1, участки.size()); k-- > 0;) {
-        const auto& у = участки[k];
-        if (auto e = файл_->Записать(у.Смещение, у.Было); e && !ошибкаВозврата) ошибкаВозврата = e;
-    }
-    if (!ошибкаВозврата) ошибкаВозврата = файл_->Сбросить();
     ОбновитьОтпечаток();  // what changed on disk meanwhile was our own doing
 
     // A failed way back need not mean damage: on a full disk the first write often never landed.

@@ -1,0 +1,155 @@
+// itemed-cli diff A B [--json]: what differs between two saves, item by item, as the window would show
+// them. A and B are save folders, item files or backups; both are opened for reading only.
+#include "command.h"
+#include "edit/batch.h"
+#include "edit/item_reader.h"
+#include "edit/item_write.h"
+#include "file/item_index.h"
+
+#include <CLI/CLI.hpp>
+
+namespace itemed::cli {
+namespace {
+
+// One side of the comparison: its file open for reading and indexed.
+struct Сторона {
+    std::string Путь;
+    std::unique_ptr<ФайлВещей> Файл;
+    std::vector<ПозицияВещи> Позиции;
+};
+
+class Diff final : public Команда {
+public:
+    CLI::App* Описать(CLI::App& приложение) override {
+        auto* команда =
+            приложение.add_subcommand("diff", "Чем различаются вещи двух сохранений (код 1 - различаются)");
+        команда->footer(
+            "По строке на каждое различающееся поле: индекс, номер, поле, значение в A, значение в B; вещь, "
+            "которая есть только в одном файле: поле item, present или absent. Оба файла открываются только для "
+            "чтения.");
+        команда->add_option("A", а_, "Папка сохраненной игры, ее items.000 или резервная копия")
+            ->required()
+            ->type_name("");
+        команда->add_option("B", б_, "То же для второго сохранения")->required()->type_name("");
+        команда->add_flag("--json", json_, "Вывести массив JSON");
+        return команда;
+    }
+
+    int Выполнить(Среда& среда) override {
+        Сторона а, б;
+        if (const int код = Открыть(а_, а, среда.Сообщения)) return код;
+        if (const int код = Открыть(б_, б, среда.Сообщения)) return код;
+
+        // A's items are kept as read (a few hundred bytes each), then B's are read and compared.
+        std::vector<ОбразВещи> образыА;
+        образыА.reserve(а.Позиции.size());
+        ЧтецВещей чтецА(*а.Файл, а.Позиции);
+        if (const auto сбой = чтецА.Пройти([&](int, ОбразВещи& образ) {
+                образ.Метка.clear();
+                образыА.push_back(std::move(образ));
+                return true;
+            });
+            сбой.Ошибка)
+            return СбойЧтения(а, сбой.Ошибка, среда.Сообщения);
+
+        std::size_t различий = 0;
+        bool первая = true;
+        if (json_) среда.Вывод.Записать("[");
+        const auto вывести = [&](int индекс, std::string_view поле, std::string_view было, std::string_view стало,
+                                 bool значения) {
+            ++различий;
+            if (!json_) {
+                среда.Вывод.Записать(std::to_string(индекс) + '\t' + std::to_string(НомерПервойВещи + индекс) +
+                                     '\t' + std::string(поле) + '\t' + ДляСтроки(было) + '\t' + ДляСтроки(стало) +
+                                     '\n');
+                return !среда.Вывод.Сломан();
+            }
+            std::string j = первая ? "\n  {" : ",\n  {";
+            первая = false;
+            j += "\"index\": " + std::to_string(индекс) +
+                 ", \"number\": " + std::to_string(НомерПервойВещи + индекс) + ", \"box\": ";
+            ДобавитьСтрокуJson(j, поле);
+            j += ", \"a\": ";
+            if (значения) {
+                ДобавитьЗначениеJson(j, было);
+                j += ", \"b\": ";
+                ДобавитьЗначениеJson(j, стало);
+            } else {
+                ДобавитьСтрокуJson(j, было);
+                j += ", \"b\": ";
+                ДобавитьСтрокуJson(j, стало);
+            }
+            среда.Вывод.Записать(j + "}");
+            return !среда.Вывод.Сломан();
+        };
+        // An item in one file only: its box is "item", and the other side says it is absent.
+        const auto одна = [&](int индекс, bool вА) {
+            return вывести(индекс, "item", вА ? "present" : "absent", вА ? "absent" : "present", false);
+        };
+
+        ЧтецВещей чтецБ(*б.Файл, б.Позиции);
+        const auto сбой = чтецБ.Пройти([&](int индекс, ОбразВещи& образ) {
+            const auto и = static_cast<std::size_t>(индекс);
+            if (и >= образыА.size()) return одна(индекс, false);
+            образ.Метка.clear();
+            if (образ == образыА[и]) return true;
+            const ВидВещи видА = ПоказатьОбраз(образыА[и]).Вид;
+            const ВидВещи видБ = ПоказатьОбраз(образ).Вид;
+            for (const auto& р : Различия(индекс, видА, видБ))
+                if (!вывести(р.Индекс, р.Поле, р.Было, р.Стало, р.Поле != "name")) return false;
+            return true;
+        });
+        if (среда.Вывод.Сломан()) return КодПослеВывода(КодГотово, среда);
+        if (сбой.Ошибка) return СбойЧтения(б, сбой.Ошибка, среда.Сообщения);
+        for (std::size_t и = б.Позиции.size(); и < образыА.size(); ++и)
+            if (!одна(static_cast<int>(и), true)) return КодПослеВывода(КодГотово, среда);
+        if (json_) среда.Вывод.Записать(первая ? "]\n" : "\n]\n");
+        return КодПослеВывода(различий ? КодНеНайдено : КодГотово, среда);
+    }
+
+private:
+    // Opens A or B for reading and indexes it. Returns an exit code, 0 when it is ready.
+    static int Открыть(const std::string& аргумент, Сторона& сторона, Писатель& сообщения) {
+        const std::filesystem::path путь = ПутьИзUtf8(аргумент);
+        std::error_code код;
+        if (std::filesystem::is_directory(путь, код)) {
+            const auto файл = ФайлИгры(аргумент, сообщения);
+            if (!файл) return КодИспользование;
+            сторона.Путь = СтрокаПути(*файл);
+        } else if (std::filesystem::exists(путь, код)) {
+            сторона.Путь = аргумент;
+        } else {
+            Сообщить(сообщения, "Нет такой папки или файла: " + ДляСтроки(аргумент));
+            return КодИспользование;
+        }
+        ОшибкаВВ ошибка;
+        сторона.Файл = ФайлВещей::ОткрытьДляЧтения(сторона.Путь, ошибка);
+        if (!сторона.Файл || ошибка) {
+            Сообщить(сообщения, Сообщение{{"Не удалось открыть файл", сторона.Путь,
+                                           "для чтения: " + ПричинаСловами(ошибка)}});
+            return КодОшибкаФайла;
+        }
+        ИтогИндекса индекс = Индексировать(*сторона.Файл);
+        if (индекс.Ошибка) return СбойЧтения(сторона, индекс.Ошибка, сообщения);
+        if (индекс.Поврежден) {
+            Сообщить(сообщения, "Вероятно, файл <" + сторона.Путь + "> поврежден!");
+            return КодПоврежден;
+        }
+        сторона.Позиции = std::move(индекс.Записи);
+        return КодГотово;
+    }
+
+    static int СбойЧтения(const Сторона& сторона, const ОшибкаВВ& ошибка, Писатель& сообщения) {
+        Сообщить(сообщения, Сообщение{{"Не удалось прочесть файл", сторона.Путь, ПричинаСловами(ошибка)}});
+        return КодОшибкаФайла;
+    }
+
+    std::string а_, б_;
+    bool json_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Команда> КомандаDiff() { return std::make_unique<Diff>(); }
+
+}  // namespace itemed::cli

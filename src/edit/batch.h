@@ -1,0 +1,59 @@
+#pragma once
+// Many items changed at once from a sheet: every row read and checked by the rules of "Записать
+// параметры" first, and written only when no row is refused, all or nothing.
+
+#include "editor.h"
+#include "item_reader.h"
+#include "sheet.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace itemed {
+
+// An item a sheet changes: its bytes as read, and as they are to be.
+struct ИзменениеВещи {
+    int Индекс = 0;
+    ОбразВещи Было;
+    ОбразВещи Станет;
+};
+
+// A row the rules refuse: where it is, which box, and why (the window's message).
+struct ОтказСтроки {
+    int Строка = 0;    // the line of the sheet
+    int Индекс = -1;   // the item, when the row names one
+    std::string Поле;  // "index", "number", "name" or a field's name
+    std::string Причина;
+};
+
+// A value above its box's limit, written as the limit, as the window writes it.
+struct СрезЗначения {
+    int Индекс = 0;
+    int Строка = 0;    // row of `Параметры`
+    std::string Было;  // the text asked for
+    std::string Стало;
+};
+
+// A change of one box, as the window would show it before and after.
+struct РазличиеВещи {
+    int Индекс = 0;
+    std::string Поле;  // "name" or a field's name
+    std::string Было;
+    std::string Стало;
+};
+
+// What the check of a sheet found.
+struct ПроверкаЛиста {
+    std::vector<ИзменениеВещи> Изменения;  // ascending index; rows equal to their items left out
+    std::vector<ОтказСтроки> Отказы;       // in the order of the sheet
+    std::vector<СрезЗначения> Срезы;
+    std::optional<ОшибкаЛиста> ОшибкаЧтенияЛиста;  // the sheet itself cannot be read
+    std::optional<Ответ> ОшибкаФайла;              // the item file could not be read (its message)
+};
+
+// The boxes of two displays of one item that differ, the name first, then the table's rows.
+std::vector<РазличиеВещи> Различия(int индекс, const ВидВещи& а, const ВидВещи& б);
+
+}  // namespace itemed

@@ -1,0 +1,295 @@
+// Many items at once: reading them in one pass, checking a sheet's rows against them by the rules of
+// "Записать параметры", and writing the changes all or nothing with the window's guarded write.
+
+#include "batch.h"
+#include "editor.h"
+#include "editor_detail.h"
+#include "item_write.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace itemed {
+
+using namespace детали;
+
+std::vector<РазличиеВещи> Различия(int индекс, const ВидВещи& а, const ВидВещи& б) {
+    std::vector<РазличиеВещи> итог;
+    if (а.Название != б.Название) итог.push_back({индекс, "name", а.Название, б.Название});
+    for (std::size_t r = 0; r < Параметры.size(); ++r)
+        if (а.Поля[r].Текст != б.Поля[r].Текст)
+            итог.push_back({индекс, std::string(Параметры[r].Ключ), а.Поля[r].Текст, б.Поля[r].Текст});
+    return итог;
+}
+
+namespace {
+
+std::string_view БезПробелов(std::string_view т) {
+    while (!т.empty() && (т.front() == ' ' || т.front() == '\t')) т.remove_prefix(1);
+    while (!т.empty() && (т.back() == ' ' || т.back() == '\t')) т.remove_suffix(1);
+    return т;
+}
+
+std::optional<std::int64_t> ЦелоеЧисло(std::string_view текст) {
+    текст = БезПробелов(текст);
+    std::int64_t число = 0;
+    const auto [где, ошибка] = std::from_chars(текст.data(), текст.data() + текст.size(), число);
+    if (текст.empty() || ошибка != std::errc() || где != текст.data() + текст.size()) return std::nullopt;
+    return число;
+}
+
+std::size_t ЗнаковUtf8(std::string_view т) {
+    return static_cast<std::size_t>(
+        std::count_if(т.begin(), т.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// One row against the item it names, read as `образ`: nothing when the row changes nothing, a refusal,
+// or the item's bytes as the window's write would leave them.
+void ПроверитьСтроку(const СтрокаЛиста& строка, int индекс, const ПозицияВещи& позиция, ОбразВещи& образ,
+                     const ЧисловойФормат& формат, ПроверкаЛиста& итог) {
+    const ПоказВещи показ = ПоказатьОбраз(образ);
+    const auto отказ = [&](std::string_view поле, std::string причина) {
+        итог.Отказы.push_back({строка.Строка, индекс, std::string(поле), std::move(причина)});
+    };
+
+    // The boxes as the display filled them, retyped where the row says otherwise. The name box is
+    // written only when the row changes it: writing the shown, trimmed name back would move a
+    // leading space to the end.
+    ТекстыПолей тексты = ТекстыВида(показ.Вид);
+    тексты.Название.clear();
+    bool меняется = false;
+    const std::string_view название = строка.Ячейка(СтолбецНазвания);
+    if (!название.empty() && название != показ.Вид.Название) {
+        // Characters past the length of the name field would be dropped without a word.
+        if (ЗнаковUtf8(название) > static_cast<std::size_t>(показ.Вид.МаксДлинаНазвания))
+            return отказ("name", "Название длиннее поля в файле: не более " +
+                                     std::to_string(показ.Вид.МаксДлинаНазвания) + " знаков");
+        тексты.Название = название;
+        меняется = true;
+    }
+    for (std::size_t r = 0; r < Параметры.size(); ++r) {
+        const std::string_view ячейка = строка.Ячейка(ПервыйСтолбецПоля + static_cast<int>(r));
+        const ПолеНаЭкране& поле = показ.Вид.Поля[r];
+        if (ячейка.empty() || ячейка == поле.Текст) continue;  // an empty cell keeps the value
+        if (!поле.Доступно || поле.ТолькоЧтение) {
+            // What the window would never let through: typing into a disabled or read-only box. The
+            // same number spelt otherwise ("0.0") is no change.
+            if (ЭтоЧисло(ячейка) && ТекстВЧисло(ячейка) == ТекстВЧисло(поле.Текст)) continue;
+            return отказ(Параметры[r].Ключ,
+                         поле.ТолькоЧтение
+                             ? "Значение только для показа: редактор его не записывает"
+                             : "Поле " + std::string(Параметры[r].Ключ) + " у этой вещи изменить нельзя");
+        }
+        тексты.Значения[r] = ячейка;
+        меняется = true;
+    }
+    if (!меняется) return;
+
+    ПравкаВещи правка;
+    Ответ ответ;
+    if (!ПроверитьТексты(тексты, показ, формат, правка, ответ)) {
+        const int фокус = ответ.Фокус.value_or(СтрокаНазвания);
+        return отказ(
+            фокус == СтрокаНазвания ? std::string_view("name") : Параметры[static_cast<std::size_t>(фокус)].Ключ,
+            ответ.Известить ? ответ.Известить->Текст(" ") : std::string());
+    }
+    ИзменениеВещи изменение{индекс, std::move(образ), {}};
+    (void)СформироватьУчастки(правка, показ, позиция, изменение.Было, изменение.Станет);
+    if (изменение.Станет == изменение.Было) return;  // the same values spelt otherwise
+    for (const int r : СрезанныеЗначения(тексты, показ.Вид)) {
+        const auto& предел = Параметры[static_cast<std::size_t>(r)].Максимум;
+        итог.Срезы.push_back({индекс, r, тексты.Значения[static_cast<std::size_t>(r)], ЧислоВТекст(предел)});
+    }
+    итог.Изменения.push_back(std::move(изменение));
+}
+
+// The runs that turn `было` into `станет`: only bytes that differ, runs closer than a few bytes joined.
+void ДобавитьУчастки(const ПозицияВещи& позиция, const ОбразВещи& было, const ОбразВещи& станет,
+                     std::vector<УчастокЗаписи>& участки) {
+    const auto добавить = [&участки](std::int64_t база, const std::string& а, const std::string& б) {
+        constexpr std::size_t Стык = 8;
+        for (std::size_t i = 0; i < а.size();) {
+            if (а[i] == б[i]) {
+                ++i;
+                continue;
+            }
+            std::size_t конец = i + 1, равных = 0;
+            for (std::size_t k = конец; k < а.size() && равных < Стык; ++k) {
+                if (а[k] == б[k]) {
+                    ++равных;
+                } else {
+                    равных = 0;
+                    конец = k + 1;
+                }
+            }
+            участки.push_back(
+                {база + static_cast<std::int64_t>(i),
+                 {а.begin() + static_cast<std::ptrdiff_t>(i), а.begin() + static_cast<std::ptrdiff_t>(конец)},
+                 {б.begin() + static_cast<std::ptrdiff_t>(i), б.begin() + static_cast<std::ptrdiff_t>(конец)}});
+            i = конец;
+        }
+    };
+    добавить(std::int64_t{позиция.Начало} - 1, было.Запись, станет.Запись);
+    добавить(std::int64_t{позиция.Данные} - 1, было.Блок, станет.Блок);
+}
+
+}  // namespace
+
+Ответ Редактор::ПрочестьВещи(const std::vector<int>& индексы,
+                             const std::function<bool(int, ОбразВещи&)>& принять) {
+    if (!ФайлОткрыт()) return Отказ(Информация("Сначала выберите папку с сохраненной игрой!"));
+    Ответ ответ;
+    if (!ФайлНаМесте(ответ)) return ответ;
+    ЧтецВещей чтец(*файл_, записи_, индексы);
+    if (const СбойЧтения сбой = чтец.Пройти(принять); сбой.Ошибка)
+        return СбойФайла(ОшибкаЧтения(путьФайла_, сбой.Ошибка, "Вещь не показана."));
+    return ответ;
+}
+
+ПроверкаЛиста Редактор::Проверить(ЧтецЛиста& лист) {
+    ПроверкаЛиста итог;
+    if (!ФайлОткрыт()) {
+        итог.ОшибкаФайла = Отказ(Информация("Сначала выберите папку с сохраненной игрой!"));
+        return итог;
+    }
+    // The rows first, each by the item it names; the items are then read in one pass, in order.
+    std::vector<СтрокаЛиста> строки;
+    std::vector<int> строкаВещи(записи_.size(), -1);
+    СтрокаЛиста строка;
+    while (лист.Следующая(строка)) {
+        const auto отказ = [&](int индекс, std::string_view поле, std::string причина) {
+            итог.Отказы.push_back({строка.Строка, индекс, std::string(поле), std::move(причина)});
+        };
+        const auto индекс = ЦелоеЧисло(строка.Ячейка(СтолбецИндекса));
+        if (!индекс) {
+            отказ(-1, "index", "Индекс вещи должен быть целым числом от 0");
+            continue;
+        }
+        if (*индекс < 0 || *индекс >= ЧислоЗаписей()) {
+            std::string причина = "В файле нет вещи с индексом " + std::to_string(*индекс);
+            if (ЧислоЗаписей() > 0) причина += " (индексы от 0 до " + std::to_string(ЧислоЗаписей() - 1) + ")";
+            отказ(-1, "index", причина + ": лист от другого сохранения?");
+            continue;
+        }
+        const int и = static_cast<int>(*индекс);
+        const auto номер = ЦелоеЧисло(строка.Ячейка(СтолбецНомера));
+        if (!номер || *номер != НомерПервойВещи + и) {
+            отказ(и, "number",
+                  "У вещи с индексом " + std::to_string(и) + " номер " + std::to_string(НомерПервойВещи + и) +
+                      ", а в строке " + (номер ? std::to_string(*номер) : std::string("не число")) +
+                      ": лист от другого сохранения или снят до того, как вещи изменились");
+            continue;
+        }
+        auto& где = строкаВещи[static_cast<std::size_t>(и)];
+        if (где >= 0) {
+            отказ(и, "index",
+                  "Вещь с индексом " + std::to_string(и) + " уже есть в строке " +
+                      std::to_string(строки[static_cast<std::size_t>(где)].Строка));
+            continue;
+        }
+        где = static_cast<int>(строки.size());
+        строки.push_back(std::move(строка));
+    }
+    if (лист.Ошибка()) {
+        итог.ОшибкаЧтенияЛиста = лист.Ошибка();
+        return итог;
+    }
+
+    Ответ ответ;
+    if (!ФайлНаМесте(ответ)) {
+        итог.ОшибкаФайла = std::move(ответ);
+        return итог;
+    }
+    std::vector<int> индексы;
+    for (std::size_t i = 0; i < строкаВещи.size(); ++i)
+        if (строкаВещи[i] >= 0) индексы.push_back(static_cast<int>(i));
+    if (!индексы.empty()) {
+        ЧтецВещей чтец(*файл_, записи_, std::move(индексы));
+        const СбойЧтения сбой = чтец.Пройти([&](int индекс, ОбразВещи& образ) {
+            const auto& строкаЛиста =
+                строки[static_cast<std::size_t>(строкаВещи[static_cast<std::size_t>(индекс)])];
+            ПроверитьСтроку(строкаЛиста, индекс, записи_[static_cast<std::size_t>(индекс)], образ, формат_, итог);
+            return true;
+        });
+        if (сбой.Ошибка)
+            итог.ОшибкаФайла = СбойФайла(ОшибкаЧтения(путьФайла_, сбой.Ошибка, "Ничего не записано."));
+    }
+    std::stable_sort(итог.Отказы.begin(), итог.Отказы.end(),
+                     [](const ОтказСтроки& а, const ОтказСтроки& б) { return а.Строка < б.Строка; });
+    return итог;
+}
+
+Ответ Редактор::ЗаписатьВсе(const std::vector<ИзменениеВещи>& изменения) {
+    if (!ФайлОткрыт()) return Отказ(Информация("Сохранять нечего - Вы не выбрали папку с игрой"));
+    Ответ ответ;
+    if (изменения.empty()) return ответ;
+    if (!ФайлНаМесте(ответ)) return ответ;
+
+    // Every item's bytes read once more, in one pass, and compared with what the check read: the
+    // game may have rewritten the file in place meanwhile.
+    std::vector<int> индексы;
+    индексы.reserve(изменения.size());
+    for (const auto& и : изменения) индексы.push_back(и.Индекс);
+    std::size_t сверено = 0;
+    {
+        ЧтецВещей чтец(*файл_, записи_, индексы);
+        const СбойЧтения сбой = чтец.Пройти([&](int, ОбразВещи& образ) {
+            if (!(образ == изменения[сверено].Было)) return false;
+            ++сверено;
+            return true;
+        });
+        if (сбой.Ошибка) return СбойФайла(ОшибкаЧтения(путьФайла_, сбой.Ошибка, "Ничего не записано."));
+    }
+    if (сверено != изменения.size()) {
+        ОтказатьИзменилсяНаДиске(ответ);
+        return ответ;
+    }
+
+    std::vector<УчастокЗаписи> участки;
+    std::vector<std::size_t> вещьУчастка;  // the change each run belongs to
+    for (std::size_t k = 0; k < изменения.size(); ++k) {
+        const auto& и = изменения[k];
+        ДобавитьУчастки(записи_[static_cast<std::size_t>(и.Индекс)], и.Было, и.Станет, участки);
+        вещьУчастка.resize(участки.size(), k);
+    }
+    const ИтогЗаписи запись = ЗаписатьСВозвратом(*файл_, участки);
+    ОбновитьОтпечаток();  // what changed on disk meanwhile was our own doing
+    // The item on display, if any, is no longer what its boxes were filled from.
+    показанная_.reset();
+    if (!запись.Ошибка) return ответ;
+
+    const std::size_t тронуто =
+        участки.empty() ? 0 : вещьУчастка[std::min(запись.Записано, участки.size() - 1)] + 1;
+    std::vector<std::string> строки{
+        запись.ЗаписиПрошли ? "Не удалось сохранить на диске файл" : "Не удалось записать файл", путьФайла_,
+        Причина(запись.Ошибка),
+        "Ничего не записано: уже записанные вещи (" + std::to_string(тронуто) + ") возвращены в прежний вид."};
+    if (запись.ОшибкаВозврата) {
+        // A failed way back need not mean damage: the items are read back, and those whose bytes are
+        // not the original ones are named.
+        std::vector<int> задеты;
+        std::size_t k = 0;
+        ЧтецВещей чтец(*файл_, записи_,
+                       std::vector<int>(индексы.begin(), индексы.begin() + static_cast<std::ptrdiff_t>(тронуто)));
+        const СбойЧтения сбой = чтец.Пройти([&](int индекс, ОбразВещи& образ) {
+            if (!(образ == изменения[k++].Было)) задеты.push_back(индекс);
+            return true;
+        });
+        if (сбой.Ошибка || !задеты.empty()) {
+            строки.back() =
+                "Вернуть прежние байты удалось не всем вещам (" + Причина(запись.ОшибкаВозврата) + ").";
+            std::string список;
+            if (сбой.Ошибка) {
+                список = "Прочесть их снова не удалось: записанными не полностью могут быть вещи с индексами";
+                for (std::size_t i = 0; i < тронуто; ++i) список += " " + std::to_string(индексы[i]);
+            } else {
+                список = "Записаны не полностью вещи с индексами";
+                for (int i : задеты) список += " " + std::to_string(i);
+            }
+            строки.push_back(список);
+        }
+    }
+    return СбойФайла(Ошибка(std::move(строки)));
+}
+
+}  // namespace itemed

@@ -1,0 +1,44 @@
+#pragma once
+// Reading many items at once: the bytes of every item asked for (its marker, name field and parameter
+// block, as `ОбразВещи`) in one forward pass over the file through one large buffer, as the index
+// reads it, instead of a few small reads per item.
+
+#include "editor.h"
+#include "file/byte_source.h"
+#include "file/item_index.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace itemed {
+
+// Where a pass stopped short.
+struct СбойЧтения {
+    ОшибкаВВ Ошибка;  // empty when every item asked for was given
+    int Индекс = -1;  // the item that could not be read (a read error names the next one due)
+};
+
+class ЧтецВещей {
+public:
+    // The items at `индексы` of the index `позиции` (ascending; empty: all of them).
+    ЧтецВещей(ИсточникБайтов& источник, const std::vector<ПозицияВещи>& позиции, std::vector<int> индексы = {},
+              std::size_t размерБуфера = std::size_t{1} << 20);
+
+    // Gives each item, in ascending index order, to `принять` (false: stop there). The bytes are those
+    // a display of the item would read (`ПрочестьОбраз`), and an item the display could not read (its
+    // bytes past the end of the file, or past the positions the editor can name) ends the pass with
+    // that display's error, after every item before it was given. The bytes are read in file order;
+    // an item is given once all of its bytes and those of every item before it are read, so a file
+    // whose third markers all lie far behind holds its items until then (a few hundred bytes each).
+    СбойЧтения Пройти(const std::function<bool(int индекс, ОбразВещи& образ)>& принять);
+
+private:
+    ИсточникБайтов& источник_;
+    const std::vector<ПозицияВещи>& позиции_;
+    std::vector<int> индексы_;
+    std::size_t размерБуфера_;
+};
+
+}  // namespace itemed

@@ -1,0 +1,476 @@
+#include "sheet.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace itemed {
+
+std::string_view ИмяСтолбца(int столбец) {
+    switch (столбец) {
+    case СтолбецИндекса: return "index";
+    case СтолбецНомера: return "number";
+    case СтолбецНазвания: return "name";
+    default: return Параметры[static_cast<std::size_t>(столбец - ПервыйСтолбецПоля)].Ключ;
+    }
+}
+
+void СтрокаЛиста::Заполнить(const std::array<std::string, ЧислоСтолбцов>& ячейки) {
+    текст_.clear();
+    for (std::size_t с = 0; с < ячейки.size(); ++с) {
+        границы_[с] = static_cast<std::uint32_t>(текст_.size());
+        текст_ += ячейки[с];
+    }
+    границы_[ячейки.size()] = static_cast<std::uint32_t>(текст_.size());
+}
+
+namespace {
+
+std::optional<int> СтолбецПоИмени(std::string_view имя) {
+    for (int с = 0; с < ЧислоСтолбцов; ++с)
+        if (ИмяСтолбца(с) == имя) return с;
+    return std::nullopt;
+}
+
+// What `dump --json` prints besides the cells, and `apply` leaves alone.
+bool ПропускаемоеПоле(std::string_view имя) { return имя == "start" || имя == "data" || имя == "readonly"; }
+
+std::string_view БезПробелов(std::string_view т) {
+    while (!т.empty() && (т.front() == ' ' || т.front() == '\t')) т.remove_prefix(1);
+    while (!т.empty() && (т.back() == ' ' || т.back() == '\t')) т.remove_suffix(1);
+    return т;
+}
+
+void ДобавитьUtf8(std::string& s, std::uint32_t код) {
+    if (код < 0x80) {
+        s += static_cast<char>(код);
+    } else if (код < 0x800) {
+        s += static_cast<char>(0xC0 | (код >> 6));
+        s += static_cast<char>(0x80 | (код & 0x3F));
+    } else if (код < 0x10000) {
+        s += static_cast<char>(0xE0 | (код >> 12));
+        s += static_cast<char>(0x80 | ((код >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (код & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (код >> 18));
+        s += static_cast<char>(0x80 | ((код >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((код >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (код & 0x3F));
+    }
+}
+
+// A cell longer than this is not a sheet of items: a name holds at most 255 characters.
+constexpr std::size_t НаибольшаяЯчейка = 4096;
+
+}  // namespace
+
+struct ЧтецЛиста::Состояние {
+    Источник источник;
+    std::vector<char> буфер = std::vector<char>(64 * 1024);
+    std::size_t позиция = 0;
+    std::size_t заполнено = 0;
+    bool конец = false;
+    int строка = 1;  // line of the next byte
+    enum class Вид { Неизвестен, Csv, Json } вид = Вид::Неизвестен;
+
+    // CSV: the separator and the column of each header cell.
+    char разделитель = 0;
+    std::vector<int> столбцы;
+    // JSON: inside a top-level array, and whether an item came yet.
+    bool массив = false;
+    bool конецМассива = false;
+
+    // The next byte, or -1 at the end.
+    int Взглянуть() {
+        if (позиция == заполнено && !конец) {
+            заполнено = источник ? источник(буфер.data(), буфер.size()) : 0;
+            позиция = 0;
+            if (заполнено == 0) конец = true;
+        }
+        return позиция < заполнено ? static_cast<unsigned char>(буфер[позиция]) : -1;
+    }
+    int Взять() {
+        const int c = Взглянуть();
+        if (c >= 0) {
+            ++позиция;
+            if (c == '\n') ++строка;
+        }
+        return c;
+    }
+};
+
+ЧтецЛиста::ЧтецЛиста(Источник источник) : с_(std::make_unique<Состояние>()) { с_->источник = std::move(источник); }
+ЧтецЛиста::~ЧтецЛиста() = default;
+
+std::string_view ЧтецЛиста::Вид() const {
+    switch (с_->вид) {
+    case Состояние::Вид::Csv: return "CSV";
+    case Состояние::Вид::Json: return "JSON";
+    default: return "";
+    }
+}
+
+namespace {
+
+// ---- CSV ---------------------------------------------------------------------------------------
+
+// One record into `ячейки`. False at the end of the sheet (nothing was left) or on an error. With the
+// separator not yet known (0), the first comma or semicolon outside quotes decides it.
+bool ЗаписьCsv(ЧтецЛиста::Состояние& с, std::vector<std::string>& ячейки, std::optional<ОшибкаЛиста>& ошибка) {
+    ячейки.assign(1, std::string());
+    if (с.Взглянуть() < 0) return false;
+    const int начало = с.строка;
+    bool вКавычках = false;
+    bool былиКавычки = false;
+    for (;;) {
+        const int c = с.Взять();
+        if (вКавычках) {
+            if (c < 0) {
+                ошибка = ОшибкаЛиста{начало, "Кавычка, открытая в этой строке, не закрыта до конца файла"};
+                return false;
+            }
+            if (c == '"') {
+                if (с.Взглянуть() == '"') {
+                    с.Взять();
+                    ячейки.back() += '"';
+                } else {
+                    вКавычках = false;
+                }
+            } else {
+                ячейки.back() += static_cast<char>(c);
+            }
+        } else if (c < 0 || c == '\n' || c == '\r') {
+            // CRLF, LF, or CR alone as old spreadsheet programs on a Mac end lines.
+            if (c == '\r') {
+                if (с.Взглянуть() == '\n')
+                    с.Взять();
+                else
+                    ++с.строка;
+            }
+            return true;
+        } else if (с.разделитель != 0 ? c == с.разделитель : (c == ',' || c == ';')) {
+            с.разделитель = static_cast<char>(c);
+            ячейки.emplace_back();
+            былиКавычки = false;
+        } else if (c == '"' && ячейки.back().empty() && !былиКавычки) {
+            вКавычках = былиКавычки = true;
+        } else if (былиКавычки) {
+            ошибка = ОшибкаЛиста{с.строка, "После закрывающей кавычки ожидается разделитель или конец строки"};
+            return false;
+        } else {
+            ячейки.back() += static_cast<char>(c);
+        }
+        if (ячейки.back().size() > НаибольшаяЯчейка) {
+            ошибка = ОшибкаЛиста{начало,
+                                 "Слишком длинная ячейка (больше " + std::to_string(НаибольшаяЯчейка) + " байт)"};
+            return false;
+        }
+    }
+}
+
+bool ВсеПустые(const std::vector<std::string>& ячейки) {
+    return std::all_of(ячейки.begin(), ячейки.end(), [](const std::string& я) { return я.empty(); });
+}
+
+// ---- JSON --------------------------------------------------------------------------------------
+
+void ПропуститьПробелы(ЧтецЛиста::Состояние& с) {
+    for (int c = с.Взглянуть(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = с.Взглянуть()) с.Взять();
+}
+
+std::string Показ(int c) {
+    if (c < 0) return "конец файла";
+    if (c >= 0x20 && c < 0x7F) return std::string("«") + static_cast<char>(c) + "»";
+    static constexpr char цифры[] = "0123456789ABCDEF";
+    return std::string("байт 0x") + цифры[(c >> 4) & 0xF] + цифры[c & 0xF];
+}
+
+struct РазборJson {
+    ЧтецЛиста::Состояние& с;
+    std::optional<ОшибкаЛиста>& ошибка;
+
+    bool Ошибка(std::string текст) {
+        if (!ошибка) ошибка = ОшибкаЛиста{с.строка, "JSON: " + std::move(текст)};
+        return false;
+    }
+    bool Ждать(char что) {
+        ПропуститьПробелы(с);
+        const int c = с.Взять();
+        if (c == что) return true;
+        return Ошибка(std::string("ожидается «") + что + "», а не " + Показ(c));
+    }
+    bool Слово(std::string_view слово) {
+        for (char ч : слово)
+            if (с.Взять() != ч) return Ошибка("неизвестное слово (ожидается " + std::string(слово) + ")");
+        return true;
+    }
+    bool Цифры(std::string& куда) {
+        if (с.Взглянуть() < '0' || с.Взглянуть() > '9')
+            return Ошибка("ожидается цифра, а не " + Показ(с.Взглянуть()));
+        while (с.Взглянуть() >= '0' && с.Взглянуть() <= '9') {
+            куда += static_cast<char>(с.Взять());
+            if (куда.size() > НаибольшаяЯчейка) return Ошибка("слишком длинное число");
+        }
+        return true;
+    }
+    // A number as its text: -?int(.digits)?([eE][+-]?digits)?
+    bool Число(std::string& куда) {
+        куда.clear();
+        if (с.Взглянуть() == '-') куда += static_cast<char>(с.Взять());
+        if (с.Взглянуть() == '0') {
+            куда += static_cast<char>(с.Взять());
+        } else if (!Цифры(куда)) {
+            return false;
+        }
+        if (с.Взглянуть() == '.') {
+            куда += static_cast<char>(с.Взять());
+            if (!Цифры(куда)) return false;
+        }
+        if (с.Взглянуть() == 'e' || с.Взглянуть() == 'E') {
+            куда += static_cast<char>(с.Взять());
+            if (с.Взглянуть() == '+' || с.Взглянуть() == '-') куда += static_cast<char>(с.Взять());
+            if (!Цифры(куда)) return false;
+        }
+        return true;
+    }
+    bool Шестнадцать(std::uint32_t& код) {
+        код = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int c = с.Взять();
+            int v = -1;
+            if (c >= '0' && c <= '9') v = c - '0';
+            if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+            if (v < 0) return Ошибка("неверная запись \\u");
+            код = код * 16 + static_cast<std::uint32_t>(v);
+        }
+        return true;
+    }
+    bool Строка(std::string& куда) {
+        куда.clear();
+        if (!Ждать('"')) return false;
+        for (;;) {
+            const int c = с.Взять();
+            if (c < 0) return Ошибка("строка не закрыта до конца файла");
+            if (c == '"') return true;
+            if (c < 0x20) return Ошибка("управляющий символ внутри строки");
+            if (куда.size() > НаибольшаяЯчейка) return Ошибка("слишком длинная строка");
+            if (c != '\\') {
+                куда += static_cast<char>(c);
+                continue;
+            }
+            const int e = с.Взять();
+            switch (e) {
+            case '"': куда += '"'; break;
+            case '\\': куда += '\\'; break;
+            case '/': куда += '/'; break;
+            case 'b': куда += '\b'; break;
+            case 'f': куда += '\f'; break;
+            case 'n': куда += '\n'; break;
+            case 'r': куда += '\r'; break;
+            case 't': куда += '\t'; break;
+            case 'u': {
+                std::uint32_t код = 0;
+                if (!Шестнадцать(код)) return false;
+                if (код >= 0xD800 && код <= 0xDBFF) {
+                    std::uint32_t низ = 0;
+                    if (с.Взять() != '\\' || с.Взять() != 'u' || !Шестнадцать(низ) || низ < 0xDC00 || низ > 0xDFFF)
+                        return Ошибка("половина суррогатной пары в \\u");
+                    код = 0x10000 + ((код - 0xD800) << 10) + (низ - 0xDC00);
+                } else if (код >= 0xDC00 && код <= 0xDFFF) {
+                    return Ошибка("половина суррогатной пары в \\u");
+                }
+                ДобавитьUtf8(куда, код);
+                break;
+            }
+            default: return Ошибка("неизвестная управляющая последовательность");
+            }
+        }
+    }
+    // A cell: a number (its text), a string, or null (an empty cell).
+    bool Ячейка(std::string& куда) {
+        ПропуститьПробелы(с);
+        const int c = с.Взглянуть();
+        if (c == '"') return Строка(куда);
+        if (c == 'n') {
+            куда.clear();
+            return Слово("null");
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) return Число(куда);
+        return Ошибка("ожидается число, строка или null, а не " + Показ(c));
+    }
+    // "readonly": an array of strings, which `apply` does not use.
+    bool МассивСтрок() {
+        if (!Ждать('[')) return false;
+        ПропуститьПробелы(с);
+        if (с.Взглянуть() == ']') return с.Взять(), true;
+        std::string s;
+        for (;;) {
+            ПропуститьПробелы(с);
+            if (!Строка(s)) return false;
+            ПропуститьПробелы(с);
+            const int c = с.Взять();
+            if (c == ']') return true;
+            if (c != ',') return Ошибка("ожидается «,» или «]», а не " + Показ(c));
+        }
+    }
+    // A members list `{ "key": value, ... }`, each member handed to `член` after its colon.
+    template <typename Ф>
+    bool Объект(Ф&& член) {
+        if (!Ждать('{')) return false;
+        ПропуститьПробелы(с);
+        if (с.Взглянуть() == '}') return с.Взять(), true;
+        std::string ключ;
+        for (;;) {
+            ПропуститьПробелы(с);
+            if (!Строка(ключ) || !Ждать(':')) return false;
+            if (!член(ключ)) return false;
+            ПропуститьПробелы(с);
+            const int c = с.Взять();
+            if (c == '}') return true;
+            if (c != ',') return Ошибка("ожидается «,» или «}», а не " + Показ(c));
+        }
+    }
+    bool Вещь(std::array<std::string, ЧислоСтолбцов>& ячейки) {
+        std::array<bool, ЧислоСтолбцов> было{};
+        const auto занять = [&](int столбец, const std::string& имя) {
+            if (было[static_cast<std::size_t>(столбец)]) return Ошибка("ключ \"" + имя + "\" повторяется");
+            было[static_cast<std::size_t>(столбец)] = true;
+            return true;
+        };
+        return Объект([&](const std::string& ключ) {
+            if (ключ == "values") {
+                return Объект([&](const std::string& поле) {
+                    const auto строка = СтрокаПоКлючу(поле);
+                    if (!строка) return Ошибка("неизвестное поле \"" + поле + "\" в values");
+                    const int столбец = ПервыйСтолбецПоля + *строка;
+                    return занять(столбец, поле) && Ячейка(ячейки[static_cast<std::size_t>(столбец)]);
+                });
+            }
+            if (ключ == "readonly") return МассивСтрок();
+            std::string лишнее;
+            if (ключ == "start" || ключ == "data") return Ячейка(лишнее);
+            const auto столбец = СтолбецПоИмени(ключ);
+            if (!столбец || *столбец >= ПервыйСтолбецПоля)
+                return Ошибка("неизвестный ключ \"" + ключ + "\" (поля вещи лежат в values)");
+            return занять(*столбец, ключ) && Ячейка(ячейки[static_cast<std::size_t>(*столбец)]);
+        });
+    }
+};
+
+}  // namespace
+
+bool ЧтецЛиста::Следующая(СтрокаЛиста& строка) {
+    if (ошибка_) return false;
+    auto& с = *с_;
+    using В = Состояние::Вид;
+    if (с.вид == В::Неизвестен) {
+        // A BOM, then the first character tells JSON from CSV.
+        if (с.Взглянуть() == 0xEF) {
+            с.Взять();
+            if (с.Взять() != 0xBB || с.Взять() != 0xBF) {
+                ошибка_ = ОшибкаЛиста{1, "Файл начинается с неполной метки порядка байтов UTF-8"};
+                return false;
+            }
+        } else if (с.Взглянуть() == 0xFF || с.Взглянуть() == 0xFE) {
+            ошибка_ = ОшибкаЛиста{1, "Лист в UTF-16: сохраните его как CSV в UTF-8"};
+            return false;
+        }
+        ПропуститьПробелы(с);
+        const int c = с.Взглянуть();
+        if (c == '[' || c == '{') {
+            с.вид = В::Json;
+            if (c == '[') {
+                с.Взять();
+                с.массив = true;
+            }
+        } else {
+            с.вид = В::Csv;
+            // The header row: the separator is the first comma or semicolon outside quotes.
+            const int начало = с.строка;
+            std::vector<std::string> заголовок;
+            с.разделитель = 0;
+            if (!ЗаписьCsv(с, заголовок, ошибка_)) {
+                if (!ошибка_) ошибка_ = ОшибкаЛиста{1, "Лист пуст: нет строки заголовка"};
+                return false;
+            }
+            std::array<bool, ЧислоСтолбцов> было{};
+            for (const std::string& ячейка : заголовок) {
+                const std::string_view имя = БезПробелов(ячейка);
+                const auto столбец = СтолбецПоИмени(имя);
+                if (столбец && было[static_cast<std::size_t>(*столбец)]) {
+                    ошибка_ = ОшибкаЛиста{начало, "Столбец " + std::string(имя) + " в заголовке дважды"};
+                    return false;
+                }
+                if (!столбец && !ПропускаемоеПоле(имя)) {
+                    ошибка_ = ОшибкаЛиста{начало, "Неизвестный столбец в заголовке: \"" + std::string(имя) +
+                                                      "\" (столбцы: index, number, name и поля вещи)"};
+                    return false;
+                }
+                с.столбцы.push_back(столбец ? *столбец : -1);
+                if (столбец) было[static_cast<std::size_t>(*столбец)] = true;
+            }
+            if (!было[СтолбецИндекса] || !было[СтолбецНомера]) {
+                ошибка_ = ОшибкаЛиста{начало, "В заголовке листа нет столбцов index и number"};
+                return false;
+            }
+        }
+    }
+
+    std::array<std::string, ЧислоСтолбцов> ячейки;
+    if (с.вид == В::Csv) {
+        std::vector<std::string> запись;
+        for (;;) {
+            const int начало = с.строка;
+            if (!ЗаписьCsv(с, запись, ошибка_)) return false;
+            // Empty lines, and rows of empty cells that spreadsheet programs leave at the end.
+            if (ВсеПустые(запись)) continue;
+            if (запись.size() > с.столбцы.size()) {
+                ошибка_ = ОшибкаЛиста{начало, "В строке больше ячеек (" + std::to_string(запись.size()) +
+                                                  "), чем столбцов в заголовке (" +
+                                                  std::to_string(с.столбцы.size()) + ")"};
+                return false;
+            }
+            for (std::size_t k = 0; k < запись.size(); ++k)
+                if (с.столбцы[k] >= 0) ячейки[static_cast<std::size_t>(с.столбцы[k])] = std::move(запись[k]);
+            строка.Строка = начало;
+            строка.Заполнить(ячейки);
+            return true;
+        }
+    }
+
+    РазборJson json{с, ошибка_};
+    ПропуститьПробелы(с);
+    if (с.массив) {
+        if (с.конецМассива) {
+            ПропуститьПробелы(с);
+            if (с.Взглянуть() >= 0)
+                return json.Ошибка("после «]» ожидается конец файла, а не " + Показ(с.Взглянуть()));
+            return false;
+        }
+        if (с.Взглянуть() == ']') {
+            с.Взять();
+            с.конецМассива = true;
+            return Следующая(строка);
+        }
+    } else if (с.Взглянуть() < 0) {
+        return false;
+    }
+    строка.Строка = с.строка;
+    if (!json.Вещь(ячейки)) return false;
+    if (с.массив) {
+        ПропуститьПробелы(с);
+        const int c = с.Взять();
+        if (c == ']') {
+            с.конецМассива = true;
+        } else if (c != ',') {
+            return json.Ошибка("ожидается «,» или «]», а не " + Показ(c));
+        } else {
+            ПропуститьПробелы(с);
+            if (с.Взглянуть() == ']') return json.Ошибка("после «,» ожидается объект вещи");
+        }
+    }
+    строка.Заполнить(ячейки);
+    return true;
+}
+
+}  // namespace itemed

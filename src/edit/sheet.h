@@ -1,0 +1,77 @@
+#pragma once
+// Reading a sheet of items back: the CSV of `dump --csv` as a spreadsheet program saves it (comma or
+// semicolon, told from the header row; BOM or none; CRLF, LF or CR; quoted fields with doubled
+// quotes and line breaks), or the JSON of `dump --json` (an array of objects, or objects one after
+// the other as jq prints them). Rows are read one at a time from a stream, so a sheet of every item
+// never sits in memory as text.
+
+#include "file/record.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace itemed {
+
+// The columns of a sheet: index, number, name, then the 24 fields in the table's order.
+inline constexpr int СтолбецИндекса = 0;
+inline constexpr int СтолбецНомера = 1;
+inline constexpr int СтолбецНазвания = 2;
+inline constexpr int ПервыйСтолбецПоля = 3;
+inline constexpr int ЧислоСтолбцов = ПервыйСтолбецПоля + ЧислоПараметров;
+
+// The header name of column `столбец` ("index", "number", "name", then the fields' `Ключ`).
+std::string_view ИмяСтолбца(int столбец);
+
+// One row of a sheet: the text of each cell, empty where the row gives none (an empty cell, a
+// column left out, a JSON null), packed into one string.
+class СтрокаЛиста {
+public:
+    int Строка = 0;  // the line of the sheet the row starts on, from 1
+    std::string_view Ячейка(int столбец) const {
+        const auto с = static_cast<std::size_t>(столбец);
+        return std::string_view(текст_).substr(границы_[с], границы_[с + 1] - границы_[с]);
+    }
+    void Заполнить(const std::array<std::string, ЧислоСтолбцов>& ячейки);
+
+private:
+    std::string текст_;
+    std::array<std::uint32_t, ЧислоСтолбцов + 1> границы_{};
+};
+
+// Why a sheet cannot be read, and where.
+struct ОшибкаЛиста {
+    int Строка = 0;
+    std::string Текст;
+};
+
+class ЧтецЛиста {
+public:
+    // Fills up to `размер` bytes at `куда`; 0 at the end of the sheet. A failed read is reported by
+    // the caller's own means and then ends the sheet with 0.
+    using Источник = std::function<std::size_t(char* куда, std::size_t размер)>;
+
+    explicit ЧтецЛиста(Источник источник);
+    ~ЧтецЛиста();
+    ЧтецЛиста(const ЧтецЛиста&) = delete;
+    ЧтецЛиста& operator=(const ЧтецЛиста&) = delete;
+
+    // The next row: false at the end of the sheet, or when it cannot be read (`Ошибка` then says why).
+    bool Следующая(СтрокаЛиста& строка);
+    const std::optional<ОшибкаЛиста>& Ошибка() const { return ошибка_; }
+    // "CSV" or "JSON" once the first row was asked for.
+    std::string_view Вид() const;
+
+    struct Состояние;  // the reading state, private to sheet.cpp
+
+private:
+    std::unique_ptr<Состояние> с_;
+    std::optional<ОшибкаЛиста> ошибка_;
+};
+
+}  // namespace itemed

@@ -1,0 +1,634 @@
+// Many items at once: the one-pass reader gives what a display of each item reads; a sheet is read
+// as spreadsheet programs and jq save it; its rows are checked by the window's rules and written all
+// or nothing.
+
+#include "common/case_names.h"
+#include "edit/batch.h"
+#include "edit/item_reader.h"
+#include "edit/item_write.h"
+#include "editor_test_support.h"
+
+#include <algorithm>
+#include <map>
+
+namespace itemed::test {
+namespace {
+
+constexpr int Доспех = 0, КолГемм = 3, НачПрочность = 4, ТекПрочность = 5, Жизнь = 6, Атака = 8, Сила = 16,
+              ТребСила = 20;
+
+std::vector<ВещьДляФайла> Вещи() {
+    ВещьДляФайла меч{.Название = Cp("Меч Света"), .ДлинаНазвания = 20};
+    меч.СУроном(5, 12).С(Доспех, 7).С(КолГемм, 2).С(ТребСила, 30).С(НачПрочность, 40).С(ТекПрочность, 35);
+    ВещьДляФайла шапка{.Название = "Cap"};
+    шапка.С(Доспех, 3);
+    ВещьДляФайла странная{.Название = "Odd"};  // a read-only armour and damage pair
+    странная.С(Доспех, 0x80000000u).С(СтрокаМинУрона, 2147483647u).С(СтрокаМаксУрона, 0).С(Жизнь, 11);
+    ВещьДляФайла большая{.Название = " Big"};  // a value past its limit; the name with a leading space
+    большая.С(Сила, 12000).С(Атака, 1);
+    return {меч, шапка, странная, большая};
+}
+
+// ---- The one-pass reader -----------------------------------------------------------------------
+
+// The item file opened by its path, as the model opens it.
+class ФайлВещейПоПути {
+public:
+    explicit ФайлВещейПоПути(const std::string& путь) {
+        ОшибкаВВ ошибка;
+        файл_ = ФайлВещей::Открыть(путь, ошибка);
+        EXPECT_TRUE(файл_ && !ошибка) << ошибка.Причина;
+    }
+    ФайлВещей& operator*() { return *файл_; }
+    ФайлВещей* operator->() { return файл_.get(); }
+
+private:
+    std::unique_ptr<ФайлВещей> файл_;
+};
+
+// Every item as the window's display shows it, through the model.
+std::vector<std::optional<ВидВещи>> ВидыДисплеем(Игра& игра) {
+    std::vector<std::optional<ВидВещи>> итог;
+    for (int i = 0; i < игра.Редактор.ЧислоЗаписей(); ++i)
+        итог.push_back(игра.Редактор.Показать(static_cast<std::int16_t>(i)).Вывести);
+    return итог;
+}
+
+void ОжидатьРавными(const ВидВещи& а, const ВидВещи& б, int индекс) {
+    EXPECT_EQ(а.Название, б.Название) << индекс;
+    EXPECT_EQ(а.МаксДлинаНазвания, б.МаксДлинаНазвания) << индекс;
+    for (std::size_t r = 0; r < а.Поля.size(); ++r) {
+        EXPECT_EQ(а.Поля[r].Текст, б.Поля[r].Текст) << индекс << " " << r;
+        EXPECT_EQ(а.Поля[r].Доступно, б.Поля[r].Доступно) << индекс << " " << r;
+        EXPECT_EQ(а.Поля[r].ТолькоЧтение, б.Поля[r].ТолькоЧтение) << индекс << " " << r;
+    }
+}
+
+// Items whose first two markers come first and whose third markers and blocks all lie after a gap:
+// the reader holds every item until the end, and must still give them in index order.
+std::vector<std::uint8_t> ФайлСПромежутком(int вещей, std::size_t промежуток, std::vector<ПозицияВещи>& позиции) {
+    std::vector<std::uint8_t> б(10, 0xA5);
+    const auto добавить = [&б](std::string_view s) { б.insert(б.end(), s.begin(), s.end()); };
+    for (int k = 0; k < вещей; ++k) {
+        const std::string метка = Метка(НомерПервойВещи + k);
+        добавить(метка);
+        позиции.push_back({static_cast<std::int32_t>(б.size()) + 1, 0});
+        const std::string имя = "Item" + std::to_string(k);
+        б.push_back(static_cast<std::uint8_t>(имя.size()));
+        б.insert(б.end(), 3, 0xA5);
+        добавить(имя);
+        б.insert(б.end(), 7, 0xA5);
+        добавить(метка);
+    }
+    б.insert(б.end(), промежуток, 0xA5);
+    for (int k = 0; k < вещей; ++k) {
+        добавить(Метка(НомерПервойВещи + k));
+        позиции[static_cast<std::size_t>(k)].Данные = static_cast<std::int32_t>(б.size()) + 1;
+        std::array<std::uint8_t, РазмерБлокаДанных> блок{};
+        for (int r = 0; r < ЧислоПараметров; ++r)
+            ЗаписатьЗначение(блок, Параметры[static_cast<std::size_t>(r)].Смещение,
+                             static_cast<std::uint32_t>(k * 100 + r));
+        б.insert(б.end(), блок.begin(), блок.end());
+    }
+    return б;
+}
+
+struct СлучайЧтеца {
+    const char* Имя;
+    std::size_t Буфер;
+    bool Промежуток;
+    std::size_t Обрезать;  // bytes cut off the end of the file
+};
+void PrintTo(const СлучайЧтеца& с, std::ostream* os) { *os << с.Имя; }
+
+class Чтец : public ::testing::TestWithParam<СлучайЧтеца> {};
+
+// Whatever the layout and the buffer, the pass gives each item the bytes a display reads, in order,
+// and stops at the first item a display could not read, with its error.
+TEST_P(Чтец, ДаетТоЖеЧтоПоказ) {
+    const auto& с = GetParam();
+    std::vector<ПозицияВещи> позиции;
+    СобранныйФайл собранный = СобратьФайл(Вещи());
+    std::vector<std::uint8_t> байты = собранный.Байты;
+    if (с.Промежуток) байты = ФайлСПромежутком(40, 5000, позиции);
+    байты.resize(байты.size() - с.Обрезать);
+    Игра игра(Вещи());
+    ЗаписатьФайл(игра.Папка.Путь() / "items.000", байты);
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    const auto виды = ВидыДисплеем(игра);
+
+    ФайлВещейПоПути файл(игра.Путь);
+    ЧтецВещей чтец(*файл, игра.Редактор.Записи(), {}, с.Буфер);
+    std::vector<int> данные;
+    const СбойЧтения сбой = чтец.Пройти([&](int индекс, ОбразВещи& образ) {
+        данные.push_back(индекс);
+        EXPECT_TRUE(виды[static_cast<std::size_t>(индекс)]) << индекс;
+        if (виды[static_cast<std::size_t>(индекс)])
+            ОжидатьРавными(ПоказатьОбраз(образ).Вид, *виды[static_cast<std::size_t>(индекс)], индекс);
+        return true;
+    });
+
+    const auto первыйБезВида =
+        std::find_if(виды.begin(), виды.end(), [](const auto& в) { return !в.has_value(); }) - виды.begin();
+    ASSERT_EQ(данные.size(), static_cast<std::size_t>(первыйБезВида));
+    for (std::size_t k = 0; k < данные.size(); ++k) EXPECT_EQ(данные[k], static_cast<int>(k));
+    if (первыйБезВида < static_cast<std::ptrdiff_t>(виды.size())) {
+        EXPECT_EQ(сбой.Индекс, первыйБезВида);
+        EXPECT_EQ(сбой.Ошибка.Код, КодЗаКонцомФайла);
+    } else {
+        EXPECT_FALSE(сбой.Ошибка);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Случаи, Чтец,
+                         ::testing::Values(СлучайЧтеца{"Compact", 1 << 20, false, 0},
+                                           СлучайЧтеца{"CompactSmallBuffer", 300, false, 0},
+                                           СлучайЧтеца{"LastBlockCut", 1 << 20, false, 9 + 100},
+                                           СлучайЧтеца{"LastBlockCutSmallBuffer", 300, false, 9 + 100},
+                                           СлучайЧтеца{"Gap", 1 << 20, true, 0},
+                                           СлучайЧтеца{"GapSmallBuffer", 300, true, 0},
+                                           СлучайЧтеца{"GapLastBlockCut", 1 << 20, true, 30}),
+                         тест::ИмяИзСлучая{});
+
+TEST(Чтец, ЧастьВещейИОстановка) {
+    Игра игра(Вещи());
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    ФайлВещейПоПути файл(игра.Путь);
+    ЧтецВещей чтец(*файл, игра.Редактор.Записи(), {1, 3}, 300);
+    std::vector<int> данные;
+    EXPECT_FALSE(чтец.Пройти([&](int индекс, ОбразВещи&) {
+                         данные.push_back(индекс);
+                         return true;
+                     })
+                     .Ошибка);
+    EXPECT_EQ(данные, (std::vector<int>{1, 3}));
+
+    данные.clear();
+    ЧтецВещей все(*файл, игра.Редактор.Записи());
+    EXPECT_FALSE(все.Пройти([&](int индекс, ОбразВещи&) {
+                        данные.push_back(индекс);
+                        return индекс < 1;
+                    })
+                     .Ошибка);
+    EXPECT_EQ(данные, (std::vector<int>{0, 1}));
+}
+
+// A read that fails ends the pass with the system's error, whichever read it is; the items given
+// before it are a prefix, and the error names the next one.
+TEST(Чтец, СбойЧтения) {
+    const СобранныйФайл файл = СобратьФайл(Вещи());
+    auto план = std::make_shared<ПланСбоев>();
+    for (int номер = 1;; ++номер) {
+        СбойныйИсточник источник(std::make_unique<БайтыВПамяти>(файл.Байты), план);
+        план->Взвести({ОперацияВВ::Чтение, номер, true, ВидСбоя::Ошибка, EIO});
+        ЧтецВещей чтец(источник, файл.Позиции, {}, 300);
+        std::vector<int> данные;
+        const СбойЧтения сбой = чтец.Пройти([&](int индекс, ОбразВещи&) {
+            данные.push_back(индекс);
+            return true;
+        });
+        for (std::size_t k = 0; k < данные.size(); ++k) EXPECT_EQ(данные[k], static_cast<int>(k));
+        if (план->Сработало() == 0) {
+            EXPECT_FALSE(сбой.Ошибка);
+            EXPECT_EQ(данные.size(), файл.Позиции.size());
+            EXPECT_GT(номер, 2);
+            break;
+        }
+        EXPECT_EQ(сбой.Ошибка.Код, EIO) << номер;
+        EXPECT_EQ(сбой.Индекс, static_cast<int>(данные.size())) << номер;
+    }
+
+    // Through the model: the message of a display's failed read.
+    план->Снять();
+    Игра игра(Вещи(), ОткрытиеСоСбоями(план));
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    план->Взвести({ОперацияВВ::Чтение, 1, true, ВидСбоя::Ошибка, EIO});
+    const Ответ ответ = игра.Редактор.ПрочестьВещи({}, [](int, ОбразВещи&) { return true; });
+    EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
+    ASSERT_TRUE(ответ.Известить);
+    EXPECT_EQ(ответ.Известить->Текст("\n"), "Не удалось прочесть файл\n" + игра.Путь +
+                                                "\nошибка ввода-вывода (Input/output error)\nВещь не показана.");
+}
+
+// ---- The sheet reader --------------------------------------------------------------------------
+
+// A sheet read from memory a few bytes at a time, so that every token crosses a refill somewhere.
+struct ЛистВПамяти {
+    std::string Текст;
+    std::size_t Позиция = 0;
+    std::size_t Кусок = 5;
+    ЧтецЛиста Чтец{[this](char* куда, std::size_t размер) {
+        const std::size_t n = std::min({размер, Кусок, Текст.size() - Позиция});
+        std::copy_n(Текст.data() + Позиция, n, куда);
+        Позиция += n;
+        return n;
+    }};
+    explicit ЛистВПамяти(std::string текст) : Текст(std::move(текст)) {}
+};
+
+// All rows as maps from column name to cell, empty cells left out; or the error.
+struct Прочитанное {
+    std::vector<std::map<std::string, std::string>> Строки;
+    std::vector<int> Номера;  // the line each row starts on
+    std::optional<ОшибкаЛиста> Ошибка;
+};
+
+Прочитанное Прочесть(std::string текст) {
+    ЛистВПамяти лист(std::move(текст));
+    Прочитанное итог;
+    СтрокаЛиста строка;
+    while (лист.Чтец.Следующая(строка)) {
+        std::map<std::string, std::string> ячейки;
+        for (int с = 0; с < ЧислоСтолбцов; ++с)
+            if (!строка.Ячейка(с).empty()) ячейки[std::string(ИмяСтолбца(с))] = строка.Ячейка(с);
+        итог.Строки.push_back(std::move(ячейки));
+        итог.Номера.push_back(строка.Строка);
+    }
+    итог.Ошибка = лист.Чтец.Ошибка();
+    return итог;
+}
+
+// How spreadsheet programs save a sheet: the list separator of the locale, a BOM or none, the line
+// ends of the system, and quotes only where a cell needs them.
+struct СпособСохранения {
+    const char* Имя;
+    char Разделитель;
+    bool Bom;
+    const char* КонецСтроки;
+    bool ВсеВКавычках;  // some programs quote every text cell
+};
+void PrintTo(const СпособСохранения& с, std::ostream* os) { *os << с.Имя; }
+
+std::string Ячейка(std::string_view т, const СпособСохранения& с) {
+    const bool нужны =
+        с.ВсеВКавычках || т.find_first_of(std::string{с.Разделитель, '"', '\r', '\n'}) != std::string::npos;
+    if (!нужны) return std::string(т);
+    std::string итог = "\"";
+    for (char c : т) {
+        if (c == '"') итог += '"';
+        итог += c;
+    }
+    return итог + "\"";
+}
+
+std::string Сохранить(const std::vector<std::vector<std::string>>& строки, const СпособСохранения& с) {
+    std::string итог = с.Bom ? "\xEF\xBB\xBF" : "";
+    for (const auto& строка : строки) {
+        for (std::size_t k = 0; k < строка.size(); ++k) {
+            if (k) итог += с.Разделитель;
+            итог += Ячейка(строка[k], с);
+        }
+        итог += с.КонецСтроки;
+    }
+    return итог;
+}
+
+class Сохранение : public ::testing::TestWithParam<СпособСохранения> {};
+
+TEST_P(Сохранение, ЯчейкиЧитаютсяКакЕсть) {
+    const auto& с = GetParam();
+    const std::string трудное = "Меч \"Света\", старый; с переносом\nстроки";
+    const std::vector<std::vector<std::string>> строки{
+        {"Доспех", "number", "name", "index", "МинУрон"},  // columns in any order
+        {"7", "521", трудное, "0", ""},
+        {"", "522", "Щит", "1", "3"},
+        {"", "", "", "", ""},  // an empty row a spreadsheet program leaves at the end
+    };
+    const Прочитанное п = Прочесть(Сохранить(строки, с));
+    ASSERT_FALSE(п.Ошибка) << п.Ошибка->Текст;
+    ASSERT_EQ(п.Строки.size(), 2u);
+    using Я = std::map<std::string, std::string>;
+    EXPECT_EQ(п.Строки[0], (Я{{"index", "0"}, {"number", "521"}, {"name", трудное}, {"Доспех", "7"}}));
+    EXPECT_EQ(п.Строки[1], (Я{{"index", "1"}, {"number", "522"}, {"name", "Щит"}, {"МинУрон", "3"}}));
+    // The line a row starts on, counted as the program that made the file ends its lines.
+    EXPECT_EQ(п.Номера, (std::vector<int>{2, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Случаи, Сохранение,
+                         ::testing::Values(СпособСохранения{"CommaBomCrlf", ',', true, "\r\n", false},
+                                           СпособСохранения{"CommaLf", ',', false, "\n", false},
+                                           СпособСохранения{"SemicolonBomCrlf", ';', true, "\r\n", false},
+                                           СпособСохранения{"SemicolonLf", ';', false, "\n", false},
+                                           СпособСохранения{"SemicolonCr", ';', false, "\r", false},
+                                           СпособСохранения{"CommaAllQuoted", ',', true, "\r\n", true},
+                                           СпособСохранения{"SemicolonAllQuotedLf", ';', false, "\n", true}),
+                         тест::ИмяИзСлучая{});
+
+TEST(ЛистJson, КакDumpИКакJq) {
+    using Я = std::map<std::string, std::string>;
+    const Я меч{
+        {"index", "0"}, {"number", "521"}, {"name", "Меч \"Света\"\t😀"}, {"Доспех", "7"}, {"МинУрон", "2.5"}};
+    struct Случай {
+        const char* Что;
+        std::string Текст;
+    };
+    for (const Случай& с : {
+             Случай{
+                 "dump --json",
+                 "[\n  {\n    \"index\": 0,\n    \"number\": 521,\n    \"start\": 17,\n    \"data\": 40,\n"
+                 "    \"name\": \"Меч \\\"Света\\\"\\t\\ud83d\\ude00\",\n    \"values\": {\n      \"Доспех\": 7,\n"
+                 "      \"МинУрон\": 2.5,\n      \"Сила\": null\n    },\n    \"readonly\": [\n      \"Сила\"\n    "
+                 "]\n"
+                 "  }\n]\n"},
+             Случай{"jq -c .[]",
+                    "\xEF\xBB\xBF{\"index\":0,\"number\":521,\"name\":\"Меч \\\"Света\\\"\\t😀\","
+                    "\"values\":{\"Доспех\":\"7\",\"МинУрон\":2.5}}\n"},
+             Случай{"keys in another order",
+                    "{\"values\":{\"МинУрон\":\"2.5\",\"Доспех\":7},"
+                    "\"name\":\"Меч \\\"Света\\\"\\t\\ud83d\\ude00\","
+                    "\"number\":521,\"index\":0}"},
+         }) {
+        const Прочитанное п = Прочесть(с.Текст);
+        ASSERT_FALSE(п.Ошибка) << с.Что << ": " << п.Ошибка->Текст;
+        ASSERT_EQ(п.Строки.size(), 1u) << с.Что;
+        EXPECT_EQ(п.Строки[0], меч) << с.Что;
+    }
+    const Прочитанное пусто = Прочесть("[]\n");
+    EXPECT_FALSE(пусто.Ошибка);
+    EXPECT_TRUE(пусто.Строки.empty());
+}
+
+struct СлучайОшибкиЛиста {
+    const char* Имя;
+    std::string Текст;
+    int Строка;
+    std::string Часть;  // a part of the message
+};
+void PrintTo(const СлучайОшибкиЛиста& с, std::ostream* os) { *os << с.Имя; }
+
+class ОшибкаЧтенияЛиста : public ::testing::TestWithParam<СлучайОшибкиЛиста> {};
+
+TEST_P(ОшибкаЧтенияЛиста, НазываетСтрокуИПричину) {
+    const auto& с = GetParam();
+    const Прочитанное п = Прочесть(с.Текст);
+    ASSERT_TRUE(п.Ошибка);
+    EXPECT_EQ(п.Ошибка->Строка, с.Строка) << п.Ошибка->Текст;
+    EXPECT_NE(п.Ошибка->Текст.find(с.Часть), std::string::npos) << п.Ошибка->Текст;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ОшибкаЧтенияЛиста,
+    ::testing::Values(
+        СлучайОшибкиЛиста{"Empty", "", 1, "нет строки заголовка"},
+        СлучайОшибкиЛиста{"Utf16", "\xFF\xFEi\0n\0", 1, "UTF-16"},
+        СлучайОшибкиЛиста{"UnknownColumn", "index,number,Доспехх\n0,521,1\n", 1, "Доспехх"},
+        СлучайОшибкиЛиста{"TwiceAColumn", "index;number;Сила;Сила\n", 1, "дважды"},
+        СлучайОшибкиЛиста{"NoNumberColumn", "index,name\n0,x\n", 1, "index и number"},
+        СлучайОшибкиЛиста{"OpenQuote", "index,number,name\n0,521,ok\n1,522,\"open\n\n", 3, "не закрыта"},
+        СлучайОшибкиЛиста{"TextAfterQuote", "index,number,name\n0,521,\"a\"b\n", 2, "закрывающей кавычки"},
+        СлучайОшибкиЛиста{"MoreCellsThanHeader", "index,number\r\n0,521\r\n1,522,5\r\n", 3, "больше ячеек"},
+        СлучайОшибкиЛиста{"JsonUnknownKey", "[{\"index\":0,\"number\":521,\"Доспех\":5}]", 1, "values"},
+        СлучайОшибкиЛиста{"JsonUnknownField", "[{\"index\":0,\"values\":{\"Броня\":5}}]", 1, "Броня"},
+        СлучайОшибкиЛиста{"JsonTrailingComma", "[\n{\"index\":0},\n]", 3, "объект"},
+        СлучайОшибкиЛиста{"JsonBoolean", "[{\"index\":true}]", 1, "число, строка или null"},
+        СлучайОшибкиЛиста{"JsonLoneSurrogate", "[{\"name\":\"\\ud83d\"}]", 1, "суррогат"},
+        СлучайОшибкиЛиста{"JsonAfterArray", "[]\n[]", 2, "конец файла"},
+        СлучайОшибкиЛиста{"JsonCut", "[{\"index\":0,", 1, "ожидается"}),
+    тест::ИмяИзСлучая{});
+
+// ---- Checking a sheet and writing it -----------------------------------------------------------
+
+// The sheet of `dump --csv` for the items of `игра`, as the display shows them, with `правки`
+// (index -> column name -> new cell) applied.
+using ПравкиЛиста = std::map<int, std::map<std::string, std::string>>;
+
+std::string ЛистИгры(Игра& игра, const ПравкиЛиста& правки,
+                     const СпособСохранения& способ = {"", ',', true, "\r\n", false}) {
+    std::vector<std::vector<std::string>> строки(1);
+    for (int с = 0; с < ЧислоСтолбцов; ++с) строки[0].emplace_back(ИмяСтолбца(с));
+    const auto виды = ВидыДисплеем(игра);
+    for (std::size_t i = 0; i < виды.size(); ++i) {
+        std::vector<std::string> строка{std::to_string(i), std::to_string(НомерПервойВещи + i), виды[i]->Название};
+        for (const auto& поле : виды[i]->Поля) строка.push_back(поле.Текст);
+        if (const auto п = правки.find(static_cast<int>(i)); п != правки.end())
+            for (const auto& [столбец, текст] : п->second) {
+                const auto к = std::find(строки[0].begin(), строки[0].end(), столбец) - строки[0].begin();
+                строка.at(static_cast<std::size_t>(к)) = текст;
+            }
+        строки.push_back(std::move(строка));
+    }
+    return Сохранить(строки, способ);
+}
+
+ПроверкаЛиста Проверить(Игра& игра, std::string текст) {
+    ЛистВПамяти лист(std::move(текст));
+    return игра.Редактор.Проверить(лист.Чтец);
+}
+
+// The same edits made one item at a time, as `set` and the window make them: the bytes to expect.
+std::vector<std::uint8_t> КакКнопкой(const ПравкиЛиста& правки) {
+    Игра игра(Вещи());
+    for (const auto& [индекс, ячейки] : правки) {
+        ТекстыПолей тексты = игра.Показать(static_cast<std::int16_t>(индекс));
+        bool имя = false;
+        for (const auto& [столбец, текст] : ячейки) {
+            if (столбец == "name") {
+                тексты.Название = текст;
+                имя = true;
+            } else {
+                тексты.Значения[static_cast<std::size_t>(*СтрокаПоКлючу(столбец))] = текст;
+            }
+        }
+        if (!имя) тексты.Название.clear();  // the name box left empty: the name is not written
+        const Ответ ответ = игра.Редактор.Записать(тексты);
+        EXPECT_EQ(ответ.Итог, Исход::Готово) << (ответ.Известить ? ответ.Известить->Текст(" ") : "");
+    }
+    return игра.Байты();
+}
+
+struct СлучайПравки {
+    const char* Имя;
+    ПравкиЛиста Правки;
+    std::size_t Изменено;                    // items the sheet changes
+    std::vector<std::pair<int, int>> Срезы;  // (index, row) of values cut to the limit
+};
+void PrintTo(const СлучайПравки& с, std::ostream* os) { *os << с.Имя; }
+
+class Правка : public ::testing::TestWithParam<СлучайПравки> {};
+
+// A sheet writes what pressing "Записать параметры" on each changed item would write, byte for byte.
+TEST_P(Правка, КакКнопкаНаКаждойВещи) {
+    const auto& с = GetParam();
+    Игра игра(Вещи());
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    const auto до = игра.Байты();
+    const ПроверкаЛиста проверка = Проверить(игра, ЛистИгры(игра, с.Правки));
+    ASSERT_TRUE(проверка.Отказы.empty()) << проверка.Отказы[0].Причина;
+    EXPECT_EQ(проверка.Изменения.size(), с.Изменено);
+    std::vector<std::pair<int, int>> срезы;
+    for (const auto& с : проверка.Срезы) срезы.emplace_back(с.Индекс, с.Строка);
+    EXPECT_EQ(срезы, с.Срезы);
+    EXPECT_EQ(игра.Байты(), до);  // the check writes nothing
+
+    const Ответ ответ = игра.Редактор.ЗаписатьВсе(проверка.Изменения);
+    EXPECT_EQ(ответ.Итог, Исход::Готово);
+    // Rows that change nothing write nothing, where the button would rewrite the item.
+    EXPECT_EQ(игра.Байты(), с.Изменено ? КакКнопкой(с.Правки) : до);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, Правка,
+    ::testing::Values(
+        СлучайПравки{"Unchanged", {}, 0, {}},
+        // A row equal to its item is not written, not even the value past its limit.
+        СлучайПравки{"SameValuesSpeltOtherwise", {{0, {{"Доспех", "7.0"}}}, {3, {{"name", "Big"}}}}, 0, {}},
+        СлучайПравки{"OneValue", {{1, {{"Доспех", "9"}}}}, 1, {}},
+        СлучайПравки{"DamageDecoded", {{0, {{"МинУрон", "6"}, {"МаксУрон", "20"}}}}, 1, {}},
+        СлучайПравки{"CyrillicName", {{0, {{"name", "Шлем, \"новый\""}}}}, 1, {}},
+        СлучайПравки{"RoundedAndHex", {{0, {{"Жизнь", "2.5"}, {"Магия", "&H10"}}}}, 1, {}},
+        СлучайПравки{
+            "CutToLimit", {{1, {{"Доспех", "123456"}}}, {3, {{"Атака", "2"}}}}, 2, {{1, Доспех}, {3, Сила}}},
+        СлучайПравки{"ReadOnlyKeptAsShown", {{2, {{"Жизнь", "12"}}}}, 1, {}},
+        СлучайПравки{
+            "EveryItem",
+            {{0, {{"Доспех", "1"}}}, {1, {{"Доспех", "2"}}}, {2, {{"Жизнь", "3"}}}, {3, {{"Атака", "4"}}}},
+            4,
+            {{3, Сила}}}),
+    тест::ИмяИзСлучая{});
+
+struct СлучайОтказаЛиста {
+    const char* Имя;
+    std::string Лист;                                       // {SHEET} rows after the header of `dump --csv`
+    std::vector<std::tuple<int, int, std::string>> Отказы;  // line, index, box
+    std::string Причина;                                    // part of the first reason
+};
+void PrintTo(const СлучайОтказаЛиста& с, std::ostream* os) { *os << с.Имя; }
+
+class ОтказЛиста : public ::testing::TestWithParam<СлучайОтказаЛиста> {};
+
+// Every refused row is named, with its line, its item and its box; rows the rules accept are still
+// checked, and none of them is written by a check.
+TEST_P(ОтказЛиста, КаждаяСтрокаНазвана) {
+    const auto& с = GetParam();
+    Игра игра(Вещи());
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    const auto до = игра.Байты();
+    const ПроверкаЛиста проверка =
+        Проверить(игра, "index,number,name,Доспех,МинУрон,МаксУрон,Сила,КолГемм\n" + с.Лист);
+    std::vector<std::tuple<int, int, std::string>> отказы;
+    for (const auto& о : проверка.Отказы) отказы.emplace_back(о.Строка, о.Индекс, о.Поле);
+    EXPECT_EQ(отказы, с.Отказы);
+    ASSERT_FALSE(проверка.Отказы.empty());
+    EXPECT_NE(проверка.Отказы[0].Причина.find(с.Причина), std::string::npos) << проверка.Отказы[0].Причина;
+    EXPECT_EQ(игра.Байты(), до);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ОтказЛиста,
+    ::testing::Values(
+        СлучайОтказаЛиста{
+            "BadCell", "1,522,,abc\n", {{2, 1, "Доспех"}}, "Введено недопустимое значение в окнеДоспех"},
+        СлучайОтказаЛиста{"TwoBadRows",
+                          "0,521,,1,9,5\n1,522,,x\n3,524,,,,,,-1\n",
+                          {{2, 0, "МинУрон"}, {3, 1, "Доспех"}, {4, 3, "КолГемм"}},
+                          "больше максимального"},
+        СлучайОтказаЛиста{"NumberFromAnotherSave", "1,600,,5\n", {{2, 1, "number"}}, "номер 522"},
+        СлучайОтказаЛиста{"IndexPastTheFile", "7,528,,5\n", {{2, -1, "index"}}, "индексы от 0 до 3"},
+        СлучайОтказаЛиста{"IndexNotANumber", "x,521\n", {{2, -1, "index"}}, "целым"},
+        СлучайОтказаЛиста{"SameItemTwice", "1,522,,5\n1,522,,6\n", {{3, 1, "index"}}, "уже есть в строке 2"},
+        СлучайОтказаЛиста{"ReadOnlyChanged", "2,523,,5\n", {{2, 2, "Доспех"}}, "только для показа"},
+        СлучайОтказаЛиста{"DisabledBoxTyped", "1,522,,,1,2\n", {{2, 1, "МаксУрон"}}, "изменить нельзя"},
+        СлучайОтказаЛиста{"NameTooLong", "1,522,Шапка\n", {{2, 1, "name"}}, "не более 3 знаков"},
+        СлучайОтказаЛиста{"NameOutsideCodePage", "1,522,\xC7\x8D\n", {{2, 1, "name"}}, "кодировке игры"}),
+    тест::ИмяИзСлучая{});
+
+// The sheet that changes every item, written through a device whose Nth write fails: whatever N,
+// the file is afterwards byte for byte what it was, and the message says the items were put back.
+class ВсеИлиНичего : public ::testing::TestWithParam<ВидСбоя> {};
+
+TEST_P(ВсеИлиНичего, NяЗаписьНеУдалась) {
+    const ПравкиЛиста правки{{0, {{"Доспех", "1"}, {"name", "Клинок"}, {"Сила", "2"}}},
+                             {1, {{"Доспех", "2"}}},
+                             {2, {{"Жизнь", "3"}}},
+                             {3, {{"Атака", "4"}, {"ТребСила", "5"}}}};
+    auto план = std::make_shared<ПланСбоев>();
+    int записей = 0;
+    for (int номер = 1;; ++номер) {
+        Игра игра(Вещи(), ОткрытиеСоСбоями(план));
+        ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+        const auto до = игра.Байты();
+        const ПроверкаЛиста проверка = Проверить(игра, ЛистИгры(игра, правки));
+        ASSERT_EQ(проверка.Изменения.size(), 4u);
+        план->Взвести({ОперацияВВ::Запись, номер, false, GetParam(), ENOSPC});
+        const Ответ ответ = игра.Редактор.ЗаписатьВсе(проверка.Изменения);
+        if (план->Сработало() == 0) {
+            // Every write went through: the runs were counted, each failed once.
+            EXPECT_EQ(ответ.Итог, Исход::Готово);
+            записей = номер - 1;
+            break;
+        }
+        EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла) << номер;
+        ASSERT_TRUE(ответ.Известить);
+        const std::string т = ответ.Известить->Текст("\n");
+        EXPECT_EQ(т.rfind("Не удалось записать файл\n" + игра.Путь + "\n", 0), 0u) << т;
+        EXPECT_NE(т.find("возвращены в прежний вид"), std::string::npos) << т;
+        EXPECT_EQ(игра.Байты(), до) << номер;
+        план->Снять();
+    }
+    EXPECT_GE(записей, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Случаи, ВсеИлиНичего, ::testing::Values(ВидСбоя::Ошибка, ВидСбоя::Короткая));
+
+TEST(ЗаписатьВсе, ОдинСбросИВозвратПослеСбояСброса) {
+    const ПравкиЛиста правки{{0, {{"Доспех", "1"}}}, {1, {{"Доспех", "2"}}}, {3, {{"Атака", "4"}}}};
+    auto план = std::make_shared<ПланСбоев>();
+    {
+        Игра игра(Вещи(), ОткрытиеСоСбоями(план));
+        ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+        const ПроверкаЛиста проверка = Проверить(игра, ЛистИгры(игра, правки));
+        план->Взвести({ОперацияВВ::Сброс, 2, false, ВидСбоя::Ошибка, EIO});
+        EXPECT_EQ(игра.Редактор.ЗаписатьВсе(проверка.Изменения).Итог, Исход::Готово);
+        EXPECT_EQ(план->Сработало(), 0);  // no second flush
+    }
+    Игра игра(Вещи(), ОткрытиеСоСбоями(план));
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    const auto до = игра.Байты();
+    const ПроверкаЛиста проверка = Проверить(игра, ЛистИгры(игра, правки));
+    план->Взвести({ОперацияВВ::Сброс, 1, false, ВидСбоя::Ошибка, EIO});
+    const Ответ ответ = игра.Редактор.ЗаписатьВсе(проверка.Изменения);
+    EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
+    EXPECT_EQ(ответ.Известить->Строки.at(0), "Не удалось сохранить на диске файл");
+    EXPECT_EQ(игра.Байты(), до);
+}
+
+// When putting the items back fails too, the message names the items left half written.
+TEST(ЗаписатьВсе, ВозвратНеУдался) {
+    const ПравкиЛиста правки{{0, {{"Доспех", "1"}}}, {1, {{"Доспех", "2"}}}, {3, {{"Атака", "4"}}}};
+    auto план = std::make_shared<ПланСбоев>();
+    Игра игра(Вещи(), ОткрытиеСоСбоями(план));
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    const ПроверкаЛиста проверка = Проверить(игра, ЛистИгры(игра, правки));
+    план->Взвести({ОперацияВВ::Запись, 3, true, ВидСбоя::Ошибка, EIO});
+    const Ответ ответ = игра.Редактор.ЗаписатьВсе(проверка.Изменения);
+    EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
+    const std::string т = ответ.Известить->Текст("\n");
+    EXPECT_NE(т.find("удалось не всем вещам"), std::string::npos) << т;
+    EXPECT_TRUE(т.ends_with("\nЗаписаны не полностью вещи с индексами 0 1")) << т;
+}
+
+// The game rewrote an item in place between the check and the write: nothing is written.
+TEST(ЗаписатьВсе, ВещьИзмениласьПослеПроверки) {
+    Игра игра(Вещи());
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    const ПроверкаЛиста проверка =
+        Проверить(игра, ЛистИгры(игра, {{0, {{"Доспех", "1"}}}, {3, {{"Атака", "4"}}}}));
+    auto байты = игра.Байты();
+    const auto смещение = static_cast<std::size_t>(игра.Файл.Позиции[3].Данные - 1 + Параметры[Атака].Смещение);
+    байты[смещение] = 77;
+    // A rewrite in place that puts the time back: only the bytes tell.
+    const auto время = std::filesystem::last_write_time(ПутьИзUtf8(игра.Путь));
+    {
+        ФайлВещейПоПути файл(игра.Путь);
+        ASSERT_FALSE(файл->Записать(static_cast<std::int64_t>(смещение),
+                                    std::span<const std::uint8_t>(&байты[смещение], 1)));
+    }
+    std::filesystem::last_write_time(ПутьИзUtf8(игра.Путь), время);
+    const Ответ ответ = игра.Редактор.ЗаписатьВсе(проверка.Изменения);
+    EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
+    EXPECT_NE(ответ.Известить->Текст(" ").find("изменился на диске"), std::string::npos);
+    EXPECT_EQ(игра.Байты(), байты);
+}
+
+}  // namespace
+}  // namespace itemed::test
