@@ -247,10 +247,10 @@ struct СлучайОтказа {
 };
 void PrintTo(const СлучайОтказа& с, std::ostream* os) { *os << с.Имя; }
 
-class Отказ : public ::testing::TestWithParam<СлучайОтказа> {};
+class ОтказТаблицы : public ::testing::TestWithParam<СлучайОтказа> {};
 
 // Nothing of a refused sheet is written, not even its good rows, and every refused row is listed.
-TEST_P(Отказ, NothingWrittenEveryRowListed) {
+TEST_P(ОтказТаблицы, NothingWrittenEveryRowListed) {
     const auto& с = GetParam();
     Игра игра;
     std::vector<std::string> аргументы{"apply", "{DIR}", игра.Лист(ЗаголовокЛиста + с.Строки)};
@@ -266,7 +266,7 @@ TEST_P(Отказ, NothingWrittenEveryRowListed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Случаи, Отказ,
+    Случаи, ОтказТаблицы,
     ::testing::Values(
         СлучайОтказа{"EveryRefusedRow",
                      "0;521;;;6\r\n1;522;;abc\r\n1;600;;5\r\n2;523;;;;;5\r\n5;526\r\n1;522;Щит щит\r\n",
@@ -316,7 +316,7 @@ TEST(Копия, BackupBeforeTheWrite) {
 
 struct СлучайСравнения {
     const char* Имя;
-    std::vector<ВещьДляФайла> Б;         // the second save
+    std::function<void(std::vector<ВещьДляФайла>&)> Б;  // the second save: the first one's items, changed so
     std::vector<std::string> Аргументы;  // {A}: the first save's folder, {B}: the second's items.000
     int Код;
     std::string Вывод;
@@ -328,7 +328,9 @@ class Сравнение : public ::testing::TestWithParam<СлучайСрав�
 TEST_P(Сравнение, OneLinePerDifference) {
     const auto& с = GetParam();
     Игра а;
-    Игра б(с.Б);
+    auto вещи = Вещи();  // built here: the code page's tables are not ready while cases are made
+    с.Б(вещи);
+    Игра б(вещи);
     std::vector<std::string> аргументы;
     for (const auto& арг : с.Аргументы) {
         if (арг == "{A}")
@@ -346,18 +348,12 @@ TEST_P(Сравнение, OneLinePerDifference) {
     EXPECT_EQ(б.Байты(), б.файл.Байты);
 }
 
-std::vector<ВещьДляФайла> ВещиС(const std::function<void(std::vector<ВещьДляФайла>&)>& изменить) {
-    auto вещи = Вещи();
-    изменить(вещи);
-    return вещи;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Случаи, Сравнение,
     ::testing::Values(
-        СлучайСравнения{"Same", Вещи(), {"diff", "{A}", "{B}"}, 0, ""},
+        СлучайСравнения{"Same", [](auto&) {}, {"diff", "{A}", "{B}"}, 0, ""},
         СлучайСравнения{"ValuesAndName",
-                        ВещиС([](auto& в) {
+                        ([](auto& в) {
                             в[0].Название = Cp("Меч\tТьмы");
                             в[0].СУроном(6, 12);
                             в[1].С(Р("Доспех"), 8);
@@ -365,24 +361,21 @@ INSTANTIATE_TEST_SUITE_P(
                         {"diff", "{A}", "{B}"},
                         1,
                         "0\t521\tname\tМеч Света\tМеч\\tТьмы\n0\t521\tМинУрон\t5\t6\n1\t522\tДоспех\t7\t8\n"},
-        СлучайСравнения{"PaddingIsNoDifference",
-                        ВещиС([](auto& в) { в[0].ДлинаНазвания = 30; }),
-                        {"diff", "{A}", "{B}"},
-                        0,
-                        ""},
+        СлучайСравнения{
+            "PaddingIsNoDifference", ([](auto& в) { в[0].ДлинаНазвания = 30; }), {"diff", "{A}", "{B}"}, 0, ""},
         СлучайСравнения{"ItemOnlyInB",
-                        ВещиС([](auto& в) { в.push_back(ВещьДляФайла{"Axe"}); }),
+                        ([](auto& в) { в.push_back(ВещьДляФайла{"Axe"}); }),
                         {"diff", "{A}", "{B}"},
                         1,
                         "3\t524\titem\tabsent\tpresent\n"},
         СлучайСравнения{"ItemOnlyInA",
-                        ВещиС([](auto& в) { в.pop_back(); }),
+                        ([](auto& в) { в.pop_back(); }),
                         {"diff", "{A}", "{B}"},
                         1,
                         "2\t523\titem\tpresent\tabsent\n"},
         СлучайСравнения{
             "Json",
-            ВещиС([](auto& в) {
+            ([](auto& в) {
                 в[1].С(Р("Доспех"), 8);
                 в.push_back(ВещьДляФайла{"Axe"});
             }),
@@ -393,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
     тест::ИмяИзСлучая{});
 
 // What a restore would change: the folder against a backup of it, made before a write.
-TEST(Сравнение, FolderAgainstBackup) {
+TEST(СравнениеСохранений, FolderAgainstBackup) {
     Игра игра;
     ВременнаяПапка состояние;
 #ifdef _WIN32
@@ -410,7 +403,7 @@ TEST(Сравнение, FolderAgainstBackup) {
     EXPECT_EQ(итог.Вывод, "1\t522\tДоспех\t9\t7\n");
 }
 
-TEST(Сравнение, MissingAndDamaged) {
+TEST(СравнениеСохранений, MissingAndDamaged) {
     Игра игра;
     const Итог нет = игра.Выполнить({"diff", "{DIR}", "{OUT}/nothing"});
     EXPECT_EQ(нет.Код, 2);
