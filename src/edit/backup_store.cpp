@@ -2,6 +2,7 @@
 
 #include "backup_os.h"
 #include "file/item_index.h"
+#include "file/utf8_path.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view ИмяЗаписиПапки = "folder";  // the store's own record of its save folder
+constexpr std::string_view ИмяФайлаПапки = "folder";  // the store's own record of its save folder
 // The store's name leaves room below the 255 bytes a file name may take; the hash keeps it unique.
 constexpr std::size_t ДлинаИмениПапки = 200;
 constexpr std::size_t ЦифрХеша = 32;  // 128 bits
@@ -111,8 +112,8 @@ fs::path ПолныйПуть(const fs::path& папка) {
     return полный;
 }
 
-std::optional<std::string> ПрочестьЗаписьПапки(const fs::path& каталог) {
-    std::ifstream файл(каталог / ИмяЗаписиПапки, std::ios::binary);
+std::optional<std::string> ПрочестьФайлПапки(const fs::path& каталог) {
+    std::ifstream файл(каталог / ИмяФайлаПапки, std::ios::binary);
     if (!файл) return std::nullopt;
     std::string текст(std::istreambuf_iterator<char>(файл), {});
     if (текст.ends_with('\n')) текст.pop_back();
@@ -225,10 +226,10 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
     ХранилищеКопий итог(файл, полный, std::move(каталог));
     // A store is used only by the save folder it records: two folders whose names and hashes met
     // would otherwise share backups, and a restore of one would write the other's save.
-    if (const auto запись = ПрочестьЗаписьПапки(итог.каталог_)) {
-        if (*запись != СтрокаПути(полный)) {
+    if (const auto папкаХранилища = ПрочестьФайлПапки(итог.каталог_)) {
+        if (*папкаХранилища != СтрокаПути(полный)) {
             отказ = Провал(Исход::ОшибкаФайла, {"Каталог резервных копий", СтрокаПути(итог.каталог_),
-                                                "принадлежит другой папке:", *запись,
+                                                "принадлежит другой папке:", *папкаХранилища,
                                                 "Резервные копии этой папки в нем не хранятся и не берутся."});
             return std::nullopt;
         }
@@ -243,12 +244,12 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
 std::vector<РезервнаяКопия> ХранилищеКопий::Список() const {
     std::vector<РезервнаяКопия> итог;
     std::error_code код;
-    for (const auto& запись : fs::directory_iterator(каталог_, код)) {
-        const auto время = ВремяКопии(СтрокаПути(запись.path().filename()));
+    for (const auto& элемент : fs::directory_iterator(каталог_, код)) {
+        const auto время = ВремяКопии(СтрокаПути(элемент.path().filename()));
         std::error_code к;
-        if (!время || !запись.is_regular_file(к)) continue;
-        const auto размер = запись.file_size(к);
-        итог.push_back({запись.path(), *время, к ? 0 : static_cast<std::int64_t>(размер)});
+        if (!время || !элемент.is_regular_file(к)) continue;
+        const auto размер = элемент.file_size(к);
+        итог.push_back({элемент.path(), *время, к ? 0 : static_cast<std::int64_t>(размер)});
     }
     std::sort(итог.begin(), итог.end(),
               [](const auto& а, const auto& б) { return а.Путь.filename() > б.Путь.filename(); });
@@ -259,8 +260,8 @@ std::vector<РезервнаяКопия> ХранилищеКопий::Спис
     if (const ОшибкаВВ ошибка = СоздатьКаталог(каталог_))
         return Провал(Исход::ОшибкаФайла,
                       {"Не удалось создать каталог резервных копий", СтрокаПути(каталог_), ВСкобках(ошибка)});
-    if (!ПрочестьЗаписьПапки(каталог_)) {
-        if (const ОшибкаВВ ошибка = ЗаписатьМалыйФайл(каталог_ / ИмяЗаписиПапки, СтрокаПути(папка_) + "\n"))
+    if (!ПрочестьФайлПапки(каталог_)) {
+        if (const ОшибкаВВ ошибка = ЗаписатьМалыйФайл(каталог_ / ИмяФайлаПапки, СтрокаПути(папка_) + "\n"))
             return Провал(Исход::ОшибкаФайла, {"Не удалось записать в каталог резервных копий",
                                                СтрокаПути(каталог_), ВСкобках(ошибка)});
     }
