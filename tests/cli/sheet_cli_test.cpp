@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Случаи, КругЧерезТаблицу,
                                            Способ{"SemicolonBomCrlf", ';', true, "\r\n"},
                                            Способ{"SemicolonNoBomCrlf", ';', false, "\r\n"},
                                            Способ{"SemicolonLf", ';', false, "\n"}),
-                         тест::ИмяИзСлучая{});
+                         ИмяИзСлучая{});
 
 // The JSON of dump --json, changed as jq changes it, through standard input.
 TEST(КругЧерезJson, JqLikeEditThroughStdin) {
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "Таблица {SHEET}, строка 2: Кавычка, открытая в этой строке, не закрыта до конца файла\n"
                      "Ничего не записано.\n"}),
-    тест::ИмяИзСлучая{});
+    ИмяИзСлучая{});
 
 TEST(Копия, BackupBeforeTheWrite) {
     Игра игра;
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "[\n  {\"index\": 1, \"number\": 522, \"box\": \"Доспех\", \"a\": 7, \"b\": 8},\n"
             "  {\"index\": 3, \"number\": 524, \"box\": \"item\", \"a\": \"absent\", \"b\": \"present\"}\n]\n"}),
-    тест::ИмяИзСлучая{});
+    ИмяИзСлучая{});
 
 // What a restore would change: the folder against a backup of it, made before a write.
 TEST(СравнениеСохранений, FolderAgainstBackup) {

@@ -14,8 +14,7 @@
 namespace itemed::test {
 namespace {
 
-constexpr int Доспех = 0, КолГемм = 3, НачПрочность = 4, ТекПрочность = 5, Жизнь = 6, Атака = 8, Сила = 16,
-              ТребСила = 20;
+using namespace Ряд;
 
 std::vector<ВещьДляФайла> Вещи() {
     ВещьДляФайла меч{.Название = Cp("Меч Света"), .ДлинаНазвания = 20};
@@ -148,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Случаи, Чтец,
                                            СлучайЧтеца{"Gap", 1 << 20, true, 0},
                                            СлучайЧтеца{"GapSmallBuffer", 300, true, 0},
                                            СлучайЧтеца{"GapLastBlockCut", 1 << 20, true, 30}),
-                         тест::ИмяИзСлучая{});
+                         ИмяИзСлучая{});
 
 TEST(Чтец, ЧастьВещейИОстановка) {
     Игра игра(Вещи());
@@ -312,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Случаи, Сохранение,
                                            СпособСохранения{"SemicolonCr", ';', false, "\r", false},
                                            СпособСохранения{"CommaAllQuoted", ',', true, "\r\n", true},
                                            СпособСохранения{"SemicolonAllQuotedLf", ';', false, "\n", true}),
-                         тест::ИмяИзСлучая{});
+                         ИмяИзСлучая{});
 
 TEST(ЛистJson, КакDumpИКакJq) {
     using Я = std::map<std::string, std::string>;
@@ -384,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОшибкиЛиста{"JsonLoneSurrogate", "[{\"name\":\"\\ud83d\"}]", 1, "суррогат"},
         СлучайОшибкиЛиста{"JsonAfterArray", "[]\n[]", 2, "конец файла"},
         СлучайОшибкиЛиста{"JsonCut", "[{\"index\":0,", 1, "ожидается"}),
-    тест::ИмяИзСлучая{});
+    ИмяИзСлучая{});
 
 // ---- Checking a sheet and writing it -----------------------------------------------------------
 
@@ -484,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, {{"Доспех", "1"}}}, {1, {{"Доспех", "2"}}}, {2, {{"Жизнь", "3"}}}, {3, {{"Атака", "4"}}}},
             4,
             {{3, Сила}}}),
-    тест::ИмяИзСлучая{});
+    ИмяИзСлучая{});
 
 struct СлучайОтказаЛиста {
     const char* Имя;
@@ -530,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОтказаЛиста{"DisabledBoxTyped", "1,522,,,1,2\n", {{2, 1, "МаксУрон"}}, "изменить нельзя"},
         СлучайОтказаЛиста{"NameTooLong", "1,522,Шапка\n", {{2, 1, "name"}}, "не более 3 знаков"},
         СлучайОтказаЛиста{"NameOutsideCodePage", "1,522,\xC7\x8D\n", {{2, 1, "name"}}, "кодировке игры"}),
-    тест::ИмяИзСлучая{});
+    ИмяИзСлучая{});
 
 // The sheet that changes every item, written through a device whose Nth write fails: whatever N,
 // the file is afterwards byte for byte what it was, and the message says the items were put back.
