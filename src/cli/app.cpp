@@ -1,9 +1,8 @@
 // The parser of itemed-cli: every command registered in command_list.h, help texts and parse errors
 // in Russian, arguments checked to be UTF-8 before anything is opened.
-#include "command.h"
 #include "command_list.h"
-
-#include <CLI/CLI.hpp>
+#include "itemed_version.h"
+#include "parser.h"
 
 #include <algorithm>
 #include <ostream>
@@ -143,6 +142,37 @@ int Справка(std::string текст, Писатель& вывод) {
 
 }  // namespace
 
+std::string_view Версия() { return "itemed-cli " ITEMED_VERSION; }
+
+std::unique_ptr<Разбор> СоздатьРазбор() {
+    auto разбор = std::make_unique<Разбор>();
+    разбор->Приложение.description("Редактор вещей сохраненной игры (items.000) из командной строки");
+    разбор->Приложение.name("itemed-cli");
+    CLI::App& приложение = разбор->Приложение;
+    приложение.formatter(РусскийФормат());
+    приложение.option_defaults()->group("Параметры");
+    приложение.set_help_flag("-h,--help", "Показать эту справку и выйти");
+    приложение.set_help_all_flag("--help-all", "Справка по всем командам");
+    приложение.set_version_flag("--version", std::string(Версия()), "Показать версию и выйти");
+    приложение.require_subcommand(1);
+    // The same syntax everywhere: on Windows too "/games/save1" is a folder, not an option.
+    приложение.allow_windows_style_options(false);
+    std::string коды = "Коды выхода:";
+    for (const auto& [код, смысл] : КодыВыхода)
+        коды += (код ? ", " : " ") + std::to_string(код) + " " + std::string(смысл);
+    приложение.footer(коды + ".");
+
+    разбор->Команды = ВсеКоманды();
+    for (const auto& к : разбор->Команды) {
+        CLI::App* подкоманда = к->Описать(приложение)->group("Команды");
+        // Each subcommand made its help flags before it took the group of options: made anew here.
+        подкоманда->set_help_flag("-h,--help", "Показать эту справку и выйти");
+        подкоманда->set_help_all_flag();
+        разбор->Подкоманды.push_back(подкоманда);
+    }
+    return разбор;
+}
+
 int Выполнить(const std::vector<std::string>& аргументы, Писатель& вывод, Писатель& сообщения) {
     // An argument in another encoding would be misread (a field unknown, a name mangled, a search
     // finding nothing): it is refused before any file is opened.
@@ -154,28 +184,10 @@ int Выполнить(const std::vector<std::string>& аргументы, Пи�
         }
     }
 
-    CLI::App приложение{"Редактор вещей сохраненной игры (items.000) из командной строки", "itemed-cli"};
-    приложение.formatter(РусскийФормат());
-    приложение.option_defaults()->group("Параметры");
-    приложение.set_help_flag("-h,--help", "Показать эту справку и выйти");
-    приложение.set_help_all_flag("--help-all", "Справка по всем командам");
-    приложение.require_subcommand(1);
-    // The same syntax everywhere: on Windows too "/games/save1" is a folder, not an option.
-    приложение.allow_windows_style_options(false);
-    приложение.footer(
-        "Коды выхода: 0 готово, 1 ничего не найдено, 2 ошибка в аргументах или нет items.000, "
-        "3 файл поврежден, 4 файл или копию не удалось открыть, прочесть, записать, или файл "
-        "изменился, 5 ввод отвергнут.");
-
-    const auto команды = ВсеКоманды();
-    std::vector<CLI::App*> разборы;
-    for (const auto& к : команды) {
-        CLI::App* разбор = к->Описать(приложение)->group("Команды");
-        // Each subcommand made its help flags before it took the group of options: made anew here.
-        разбор->set_help_flag("-h,--help", "Показать эту справку и выйти");
-        разбор->set_help_all_flag();
-        разборы.push_back(разбор);
-    }
+    const auto разбор = СоздатьРазбор();
+    CLI::App& приложение = разбор->Приложение;
+    const auto& команды = разбор->Команды;
+    const auto& разборы = разбор->Подкоманды;
 
     try {
         // The parser reads "--name=" as "--name" and takes the next argument as the name; an
@@ -194,6 +206,8 @@ int Выполнить(const std::vector<std::string>& аргументы, Пи�
         return Справка(приложение.help(), вывод);
     } catch (const CLI::CallForAllHelp&) {
         return Справка(приложение.help("", CLI::AppFormatMode::All), вывод);
+    } catch (const CLI::CallForVersion&) {
+        return Справка(std::string(Версия()), вывод);
     } catch (const CLI::ParseError& e) {
         std::string справка = "itemed-cli --help";
         for (const auto* разбор : разборы)
