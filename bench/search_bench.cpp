@@ -2,6 +2,7 @@
 #include "generator.h"
 
 #include "file/item_index.h"
+#include "common/string_search.h"
 #include "file/search.h"
 
 #include <benchmark/benchmark.h>
@@ -52,7 +53,7 @@ void BM_IndexPadded(benchmark::State& state) { Индекс(state, СНабив�
 void BM_FindAbsent(benchmark::State& state) {
     БайтыВПамяти память(СНабивкой());
     for (auto _ : state) {
-        Просмотр просмотр(память, static_cast<std::size_t>(state.range(0)));
+        test::ПоискСтроки просмотр(память, static_cast<std::size_t>(state.range(0)));
         benchmark::DoNotOptimize(просмотр.НайтиСтроку(1, "__G99999"));
     }
     Объем(state, СНабивкой().size());

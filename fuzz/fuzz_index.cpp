@@ -1,6 +1,7 @@
 // The index scan and the buffered search over arbitrary bytes, each checked against a plain
 // whole-buffer byte search that is too simple to be wrong.
 
+#include "common/string_search.h"
 #include "file/byte_source.h"
 #include "file/item_index.h"
 #include "file/search.h"
@@ -95,7 +96,7 @@ void СверитьПросмотр(const Байты& данные) {
     if (данные.size() < 2) return;
     const std::size_t размерБуфера = 8 + данные[0] % 57;
     БайтыВПамяти источник(данные);
-    Просмотр просмотр(источник, размерБуфера);
+    test::ПоискСтроки просмотр(источник, размерБуфера);
     const auto размер = static_cast<std::int32_t>(данные.size());
     static const std::string_view метки[] = {"__G521", "__G522", "__G52", "_", "__G5210"};
 
@@ -135,7 +136,7 @@ void СверитьПросмотр(const Байты& данные) {
             образец.assign(данные.begin() + static_cast<std::ptrdiff_t>(от),
                            данные.begin() + static_cast<std::ptrdiff_t>(std::min(данные.size(), от + длина)));
         }
-        const ИтогПоиска итог = просмотр.НайтиСтроку(адрес, образец);
+        const test::ИтогПоиска итог = просмотр.НайтиСтроку(адрес, образец);
         if (Следить) {
             std::fprintf(stderr, "buffer %zu: search [", размерБуфера);
             for (unsigned char c : образец) std::fprintf(stderr, "%02x", c);

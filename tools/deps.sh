@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, if any is missing. Sourced by ./test and ./run.
-# Usage: tools/deps.sh [build|bench|windows|release]  (build: compile, test and run; bench: also the
-# benchmark tools; windows: also the mingw-w64 cross compiler, GoogleTest's source and wine for the
-# Windows build; release: also what makes and checks the release files, tools/release)
+# Usage: source tools/deps.sh; itemed_deps [build|bench|windows|qt|release]  (build: compile, test and
+# run; bench: also the benchmark tools; windows: also the mingw-w64 cross compiler, GoogleTest's source
+# and wine for the Windows build; qt: also what tools/windows/qt.sh needs to build Qt from Debian's
+# source; release: also what makes and checks the release files, tools/release)
 
 itemed_deps() {
     local pkgs=(

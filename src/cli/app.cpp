@@ -1,12 +1,19 @@
 // The parser of itemed-cli: every command registered in command_list.h, help texts and parse errors
 // in Russian, arguments checked to be UTF-8 before anything is opened.
+#include "command.h"
 #include "command_list.h"
 #include "itemed_version.h"
+#include "output.h"
 #include "parser.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace itemed::cli {
 
@@ -22,33 +29,6 @@ std::vector<std::unique_ptr<Команда>> ВсеКоманды() {
     ITEMED_CLI_КОМАНДЫ(ITEMED_CLI_СОЗДАТЬ)
 #undef ITEMED_CLI_СОЗДАТЬ
     return итог;
-}
-
-// Length of the UTF-8 sequence at `i`, or 0 when it is not one (overlong forms, surrogates and
-// values past U+10FFFF included).
-std::size_t ДлинаЗнака(std::string_view т, std::size_t i) {
-    const auto б = [&](std::size_t k) { return static_cast<unsigned char>(т[k]); };
-    const unsigned char c = б(i);
-    if (c < 0x80) return 1;
-    std::size_t n = 0;
-    unsigned char мин = 0x80, макс = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) мин = 0xA0;
-        if (c == 0xED) макс = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) мин = 0x90;
-        if (c == 0xF4) макс = 0x8F;
-    } else
-        return 0;
-    if (i + n > т.size()) return 0;
-    if (б(i + 1) < мин || б(i + 1) > макс) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if ((б(i + k) & 0xC0) != 0x80) return 0;
-    return n;
 }
 
 // The argument with every byte that is not part of a UTF-8 character shown as \xHH.
@@ -103,29 +83,50 @@ std::shared_ptr<CLI::Formatter> РусскийФормат() {
     return формат;
 }
 
-// The text after "prefix" in `что`, or empty.
-std::string После(const std::string& что, std::string_view префикс) {
-    const auto где = что.find(префикс);
-    return где == std::string::npos ? std::string() : что.substr(где + префикс.size());
+// The first required option or argument of `разбор` that was not given, in the order in which the
+// parser checks them, or none.
+const CLI::Option* НетОбязательного(const CLI::App& разбор) {
+    for (const CLI::Option* опция : разбор.get_options())
+        if (опция->get_required() && опция->count() == 0) return опция;
+    return nullptr;
 }
 
-// CLI11 speaks English; its errors are told again in Russian, by kind.
-std::string ПоРусски(const CLI::ParseError& e) {
-    const std::string текст = e.what();
+// The arguments the parser could not place, as it reports them: those of the first command, the
+// program's own first, that kept any, last one first.
+std::string Лишние(const CLI::App& приложение) {
+    std::vector<const CLI::App*> команды{&приложение};
+    for (const CLI::App* разбор : приложение.get_subcommands()) команды.push_back(разбор);
+    for (const CLI::App* команда : команды) {
+        const std::vector<std::string> лишние = команда->remaining(false);
+        if (!лишние.empty()) return CLI::detail::rjoin(лишние, " ");
+    }
+    return {};
+}
+
+// The parser's errors in Russian, told from what the parser knows (the kind of error, the command it
+// parsed and the state of its options), never from its English texts. `разбор` is the command
+// parsed, if any; `аргументы` what the parser was given.
+std::string ПоРусски(const CLI::ParseError& e, const CLI::App& приложение, const CLI::App* разбор,
+                     const std::vector<std::string>& аргументы) {
     if (dynamic_cast<const CLI::RequiredError*>(&e)) {
-        if (текст.starts_with("A subcommand")) return "Не указана команда";
-        const auto конец = текст.find(" is required");
-        if (конец != std::string::npos) return "Не указан обязательный аргумент " + текст.substr(0, конец);
+        if (!разбор) {
+            // An unknown command leaves the parser without a command, which it reports so.
+            if (!аргументы.empty() && !аргументы[0].starts_with("-"))
+                return "Неизвестная команда: " + ДляСтроки(аргументы[0]);
+            return "Не указана команда";
+        }
+        if (const CLI::Option* опция = НетОбязательного(*разбор))
+            return "Не указан обязательный аргумент " + опция->get_name();
         return "Не указаны обязательные аргументы";
     }
-    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
-        std::string лишнее = После(текст, "not expected: ");
-        return "Неизвестная команда или лишние аргументы: " + лишнее;
-    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&e))
+        return "Неизвестная команда или лишние аргументы: " + Лишние(приложение);
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
-        const auto двоеточие = текст.find(':');
-        if (двоеточие != std::string::npos && текст.starts_with("-"))
-            return "У аргумента " + текст.substr(0, двоеточие) + " не хватает значения";
+        // An option short of its value can only be the last argument: the parser takes any
+        // argument after it as its value.
+        if (разбор && !аргументы.empty() && аргументы.back().starts_with("-"))
+            if (const CLI::Option* опция = разбор->get_option_no_throw(аргументы.back()))
+                return "У аргумента " + опция->get_name() + " не хватает значения";
         return "Неверное число значений у аргумента";
     }
     if (dynamic_cast<const CLI::ConversionError*>(&e) || dynamic_cast<const CLI::ValidationError*>(&e))
@@ -140,15 +141,19 @@ int Справка(std::string текст, Писатель& вывод) {
     return КодГотово;
 }
 
-}  // namespace
+// The first argument that is not UTF-8, spelt for a message, if any.
+std::optional<std::string> АргументНеUtf8(const std::vector<std::string>& аргументы) {
+    for (const auto& а : аргументы)
+        if (const auto показ = НеUtf8(а)) return показ;
+    return std::nullopt;
+}
 
-std::string_view Версия() { return "itemed-cli " ITEMED_VERSION; }
+constexpr const char* Назначение = "Редактор вещей сохраненной игры (items.000) из командной строки";
 
-std::unique_ptr<Разбор> СоздатьРазбор() {
-    auto разбор = std::make_unique<Разбор>();
-    разбор->Приложение.description("Редактор вещей сохраненной игры (items.000) из командной строки");
-    разбор->Приложение.name("itemed-cli");
-    CLI::App& приложение = разбор->Приложение;
+// The parser of the program in Russian, with every command of `команды` as a subcommand (in
+// `разборы`, in the same order).
+void Описать(CLI::App& приложение, const std::vector<std::unique_ptr<Команда>>& команды,
+             std::vector<CLI::App*>& разборы) {
     приложение.formatter(РусскийФормат());
     приложение.option_defaults()->group("Параметры");
     приложение.set_help_flag("-h,--help", "Показать эту справку и выйти");
@@ -161,34 +166,29 @@ std::unique_ptr<Разбор> СоздатьРазбор() {
     for (const auto& [код, смысл] : КодыВыхода)
         коды += (код ? ", " : " ") + std::to_string(код) + " " + std::string(смысл);
     приложение.footer(коды + ".");
-
-    разбор->Команды = ВсеКоманды();
-    for (const auto& к : разбор->Команды) {
-        CLI::App* подкоманда = к->Описать(приложение)->group("Команды");
+    for (const auto& к : команды) {
+        CLI::App* разбор = к->Описать(приложение)->group("Команды");
         // Each subcommand made its help flags before it took the group of options: made anew here.
-        подкоманда->set_help_flag("-h,--help", "Показать эту справку и выйти");
-        подкоманда->set_help_all_flag();
-        разбор->Подкоманды.push_back(подкоманда);
+        разбор->set_help_flag("-h,--help", "Показать эту справку и выйти");
+        разбор->set_help_all_flag();
+        разборы.push_back(разбор);
     }
-    return разбор;
 }
 
-int Выполнить(const std::vector<std::string>& аргументы, Писатель& вывод, Писатель& сообщения) {
-    // An argument in another encoding would be misread (a field unknown, a name mangled, a search
-    // finding nothing): it is refused before any file is opened.
-    for (const auto& а : аргументы) {
-        if (const auto показ = НеUtf8(а)) {
-            Сообщить(сообщения, "Аргумент не в кодировке UTF-8: " + *показ +
-                                    "\nЗапустите программу в локали UTF-8 (например, LANG=ru_RU.UTF-8).");
-            return КодИспользование;
-        }
-    }
+// What the parser made of the arguments: the command chosen (its place in the list), or the help
+// asked for, or a usage error with where to find help.
+struct ИтогРазбора {
+    std::optional<std::size_t> Команда;
+    std::string Справка;
+    std::string Ошибка;
+};
 
-    const auto разбор = СоздатьРазбор();
-    CLI::App& приложение = разбор->Приложение;
-    const auto& команды = разбор->Команды;
-    const auto& разборы = разбор->Подкоманды;
-
+ИтогРазбора Разобрать(const std::vector<std::string>& аргументы,
+                      const std::vector<std::unique_ptr<Команда>>& команды) {
+    CLI::App приложение{Назначение, "itemed-cli"};
+    std::vector<CLI::App*> разборы;
+    Описать(приложение, команды, разборы);
+    ИтогРазбора итог;
     try {
         // The parser reads "--name=" as "--name" and takes the next argument as the name; an
         // emptied name box (keep the stored name) is spelt so, so it is passed as its own argument.
@@ -203,28 +203,57 @@ int Выполнить(const std::vector<std::string>& аргументы, Пи�
         }
         приложение.parse(std::move(обратно));
     } catch (const CLI::CallForHelp&) {
-        return Справка(приложение.help(), вывод);
+        итог.Справка = приложение.help();
+        return итог;
     } catch (const CLI::CallForAllHelp&) {
-        return Справка(приложение.help("", CLI::AppFormatMode::All), вывод);
+        итог.Справка = приложение.help("", CLI::AppFormatMode::All);
+        return итог;
     } catch (const CLI::CallForVersion&) {
-        return Справка(std::string(Версия()), вывод);
+        итог.Справка = std::string(Версия());
+        return итог;
     } catch (const CLI::ParseError& e) {
-        std::string справка = "itemed-cli --help";
-        for (const auto* разбор : разборы)
-            if (разбор->parsed()) справка = "itemed-cli " + разбор->get_name() + " --help";
-        std::string текст = ПоРусски(e);
-        // An unknown command leaves the parser without a command, which it reports so.
-        if (dynamic_cast<const CLI::RequiredError*>(&e) && !аргументы.empty() && !аргументы[0].starts_with("-") &&
-            справка == "itemed-cli --help")
-            текст = "Неизвестная команда: " + ДляСтроки(аргументы[0]);
-        Сообщить(сообщения, текст + "\nСправка: " + справка);
+        const CLI::App* разбор = nullptr;
+        for (const auto* р : разборы)
+            if (р->parsed()) разбор = р;
+        const std::string справка = разбор ? "itemed-cli " + разбор->get_name() + " --help" : "itemed-cli --help";
+        итог.Ошибка = ПоРусски(e, приложение, разбор, аргументы) + "\nСправка: " + справка;
+        return итог;
+    }
+    for (std::size_t i = 0; i < разборы.size(); ++i)
+        if (разборы[i]->parsed()) итог.Команда = i;
+    return итог;
+}
+
+}  // namespace
+
+std::string_view Версия() { return "itemed-cli " ITEMED_VERSION; }
+
+std::unique_ptr<Разбор> СоздатьРазбор() {
+    auto разбор = std::make_unique<Разбор>();
+    разбор->Приложение.description(Назначение);
+    разбор->Приложение.name("itemed-cli");
+    разбор->Команды = ВсеКоманды();
+    Описать(разбор->Приложение, разбор->Команды, разбор->Подкоманды);
+    return разбор;
+}
+
+int Выполнить(const std::vector<std::string>& аргументы, Писатель& вывод, Писатель& сообщения) {
+    // An argument in another encoding would be misread (a field unknown, a name mangled, a search
+    // finding nothing): it is refused before any file is opened.
+    if (const auto показ = АргументНеUtf8(аргументы)) {
+        Сообщить(сообщения, "Аргумент не в кодировке UTF-8: " + *показ +
+                                "\nЗапустите программу в локали UTF-8 (например, LANG=ru_RU.UTF-8).");
         return КодИспользование;
     }
-
+    const auto команды = ВсеКоманды();
+    const ИтогРазбора итог = Разобрать(аргументы, команды);
+    if (!итог.Справка.empty()) return Справка(итог.Справка, вывод);
+    if (!итог.Команда) {
+        if (!итог.Ошибка.empty()) Сообщить(сообщения, итог.Ошибка);
+        return КодИспользование;
+    }
     Среда среда{вывод, сообщения};
-    for (std::size_t i = 0; i < команды.size(); ++i)
-        if (разборы[i]->parsed()) return команды[i]->Выполнить(среда);
-    return КодИспользование;
+    return команды[*итог.Команда]->Выполнить(среда);
 }
 
 int Выполнить(const std::vector<std::string>& аргументы, std::ostream& вывод, std::ostream& сообщения) {

@@ -1,5 +1,6 @@
 #include "backup_commands.h"
 
+#include "file/utf8_path.h"
 #include "output.h"
 
 namespace itemed::cli {

@@ -1,5 +1,6 @@
 // itemed-cli backups DIR: the backups of one save folder, newest first.
 #include "backup_commands.h"
+#include "file/utf8_path.h"
 
 #include <CLI/CLI.hpp>
 

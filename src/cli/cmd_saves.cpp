@@ -3,6 +3,7 @@
 #include "edit/save_search.h"
 #include "edit/wine_prefixes.h"
 #include "file/item_file_name.h"
+#include "file/utf8_path.h"
 #include "output.h"
 
 #include <CLI/CLI.hpp>
@@ -108,48 +109,66 @@ private:
         nlohmann::ordered_json массив = nlohmann::ordered_json::array();
         if (!json_) среда.Вывод.Записать("prefix\tfolder\titems\n");
         for (const ПапкаСохранения& папка : итог.Папки) {
-            const std::string путь = СтрокаПути(папка.Папка);
-            // Lines for stderr; the same joined for JSON.
-            Сообщение ошибка;
-            if (папка.Имена.size() > 1)
-                ошибка.Строки = СтрокиНесколькоФайловВещей(путь, папка.Имена);
-            else if (!папка.Ошибка.empty())
-                ошибка.Строки = {"Не удалось сосчитать вещи в " +
-                                 СтрокаПути(папка.Папка / ПутьИзUtf8(папка.Имена.front())) + ": " + папка.Ошибка};
+            const Сообщение ошибка = ОшибкаПапки(папка);
             if (!ошибка.Строки.empty()) Сообщить(среда.Сообщения, ошибка);
             if (json_) {
-                nlohmann::ordered_json запись;
-                запись["prefix"] = папка.Надпись;
-                запись["folder"] = путь;
-                запись["files"] = папка.Имена;
-                запись["items"] =
-                    папка.Число ? nlohmann::ordered_json(*папка.Число) : nlohmann::ordered_json(nullptr);
-                if (!ошибка.Строки.empty()) запись["error"] = ошибка.Текст("\n");
-                массив.push_back(std::move(запись));
+                массив.push_back(ОбъектПапки(папка, ошибка));
             } else {
-                среда.Вывод.Записать(ДляСтроки(папка.Надпись) + '\t' + ПутьДляСтроки(папка.Папка) + '\t' +
-                                     (папка.Число ? std::to_string(*папка.Число) : "?") + '\n');
+                среда.Вывод.Записать(СтрокаПапки(папка));
                 if (среда.Вывод.Сломан()) break;
             }
         }
         if (json_)
             среда.Вывод.Записать(массив.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-
-        const std::string секунды =
-            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ВремяПоискаСохранений).count());
-        if (итог.ПревышенаГлубина)
-            Сообщить(среда.Сообщения, "Поиск не заходил глубже " + std::to_string(ГлубинаПоискаСохранений) +
-                                          " уровней папок: более глубокие папки не просмотрены");
-        if (итог.ПревышеноВремя)
-            Сообщить(среда.Сообщения, "Поиск остановлен через " + секунды + " с: просмотрены не все папки");
-        if (итог.НеСосчитаны > 0)
-            Сообщить(среда.Сообщения, "Поиск остановлен через " + секунды + " с: вещи не сосчитаны в " +
-                                          std::to_string(итог.НеСосчитаны) + " папках (в столбце items стоит ?)");
+        for (const std::string& граница : Границы(итог)) Сообщить(среда.Сообщения, граница);
         if (итог.Папки.empty()) {
             Сообщить(среда.Сообщения, "Папки с файлом items.000 не найдены");
             return КодПослеВывода(КодНеНайдено, среда);
         }
         return КодПослеВывода(КодГотово, среда);
+    }
+
+    // What keeps a folder's items uncounted: several item files, or the count's own error; nothing
+    // when they were counted. The lines go to stderr, the same joined into the JSON.
+    static Сообщение ОшибкаПапки(const ПапкаСохранения& папка) {
+        Сообщение ошибка;
+        if (папка.Имена.size() > 1)
+            ошибка.Строки = СтрокиНесколькоФайловВещей(СтрокаПути(папка.Папка), папка.Имена);
+        else if (!папка.Ошибка.empty())
+            ошибка.Строки = {"Не удалось сосчитать вещи в " +
+                             СтрокаПути(папка.Папка / ПутьИзUtf8(папка.Имена.front())) + ": " + папка.Ошибка};
+        return ошибка;
+    }
+
+    static nlohmann::ordered_json ОбъектПапки(const ПапкаСохранения& папка, const Сообщение& ошибка) {
+        nlohmann::ordered_json объект;
+        объект["prefix"] = папка.Надпись;
+        объект["folder"] = СтрокаПути(папка.Папка);
+        объект["files"] = папка.Имена;
+        объект["items"] = папка.Число ? nlohmann::ordered_json(*папка.Число) : nlohmann::ordered_json(nullptr);
+        if (!ошибка.Строки.empty()) объект["error"] = ошибка.Текст("\n");
+        return объект;
+    }
+
+    static std::string СтрокаПапки(const ПапкаСохранения& папка) {
+        return ДляСтроки(папка.Надпись) + '\t' + ПутьДляСтроки(папка.Папка) + '\t' +
+               (папка.Число ? std::to_string(*папка.Число) : "?") + '\n';
+    }
+
+    // Where the walk or the counts stopped short, one message each.
+    static std::vector<std::string> Границы(const ИтогПоискаСохранений& итог) {
+        const std::string секунды =
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ВремяПоискаСохранений).count());
+        std::vector<std::string> границы;
+        if (итог.ПревышенаГлубина)
+            границы.push_back("Поиск не заходил глубже " + std::to_string(ГлубинаПоискаСохранений) +
+                              " уровней папок: более глубокие папки не просмотрены");
+        if (итог.ПревышеноВремя)
+            границы.push_back("Поиск остановлен через " + секунды + " с: просмотрены не все папки");
+        if (итог.НеСосчитаны > 0)
+            границы.push_back("Поиск остановлен через " + секунды + " с: вещи не сосчитаны в " +
+                              std::to_string(итог.НеСосчитаны) + " папках (в столбце items стоит ?)");
+        return границы;
     }
 
     std::vector<std::string> корни_;

@@ -2,6 +2,7 @@
 
 #include "file/byte_source.h"
 #include "file/item_file_name.h"
+#include "file/utf8_path.h"
 #include "output.h"
 
 #include <CLI/CLI.hpp>

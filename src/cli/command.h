@@ -7,7 +7,8 @@
 // item at INDEX; the open step and its errors are theirs, and the command keeps only its own work.
 
 #include "commands.h"
-#include "file/item_file.h"  // ПутьИзUtf8, СтрокаПути: paths as UTF-8 on every system
+#include "file/item_file.h"
+#include "file/utf8_path.h"
 #include "writer.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "file/record.h"
+#include "file/utf8_path.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,10 +26,6 @@ void Шестнадцатерично(std::string& итог, unsigned код) {
 
 }  // namespace
 
-namespace {
-
-// The length of the UTF-8 sequence at `i`, or 0 when the bytes there are not UTF-8 (a stray
-// continuation byte, an overlong form, a surrogate, past U+10FFFF, or cut short).
 std::size_t ДлинаЗнака(std::string_view т, std::size_t i) {
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(т[k]); };
     const unsigned char c = b(i);
@@ -53,6 +50,8 @@ std::size_t ДлинаЗнака(std::string_view т, std::size_t i) {
         if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
     return n;
 }
+
+namespace {
 
 // The one escaping of the plain output and the messages. A name or a path may hold any byte: what
 // would break a tab-separated line or drive the terminal (an escape sequence could retitle or clear

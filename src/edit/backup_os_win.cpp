@@ -4,6 +4,7 @@
 
 #include "file/item_file.h"
 #include "file/text_win.h"
+#include "file/utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -90,7 +90,7 @@ class Просмотр;
 // compared with the file again right before a write.
 struct ОбразВещи {
     std::string Метка;
-    std::string Запись;
+    std::string ПолеНазвания;
     std::string Блок;
     bool operator==(const ОбразВещи&) const = default;
 };

@@ -41,7 +41,7 @@ std::string Причина(const ОшибкаВВ& ошибка);
 ОшибкаВВ ПрочестьНазвание(Просмотр& просмотр, std::int32_t начало, std::string& название);
 
 // The marker, the name field and the block of the item at `индекс` of the index.
-ОшибкаВВ ПрочестьОбраз(Просмотр& просмотр, int индекс, const ПозицияВещи& запись, ОбразВещи& образ);
+ОшибкаВВ ПрочестьОбраз(Просмотр& просмотр, int индекс, const ПозицияВещи& позиция, ОбразВещи& образ);
 
 // A small window is enough for the few hundred bytes of one item; a search walks many names.
 inline constexpr std::size_t БуферОднойВещи = 4096;

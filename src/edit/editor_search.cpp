@@ -36,8 +36,8 @@ using namespace детали;
         Просмотр просмотр(*файл_, БуферПоиска);
         std::string название;
         for (int i = текЗапись_; i < ЧислоЗаписей(); ++i) {
-            const auto& запись = записи_[static_cast<std::size_t>(i)];
-            if (auto ошибка = ПрочестьНазвание(просмотр, запись.Начало, название))
+            const auto& позиция = записи_[static_cast<std::size_t>(i)];
+            if (auto ошибка = ПрочестьНазвание(просмотр, позиция.Начало, название))
                 return СбойФайла(ОшибкаЧтения(путьФайла_, ошибка, "Поиск прерван."));
             if (СодержитБезРегистра(название, *образец)) return Вывести(просмотр, i, название);
         }
@@ -61,11 +61,11 @@ using namespace детали;
 
 Ответ Редактор::Вывести(Просмотр& просмотр, int индекс, const std::string& название) {
     Ответ ответ;
-    const auto& запись = записи_[static_cast<std::size_t>(индекс)];
+    const auto& позиция = записи_[static_cast<std::size_t>(индекс)];
     ОбразВещи образ;
     // The whole item is read before anything is shown, so a record cut short by the end of the file
     // shows nothing rather than half an item. A write compares these bytes with the file again.
-    if (auto ошибка = ПрочестьОбраз(просмотр, индекс, запись, образ))
+    if (auto ошибка = ПрочестьОбраз(просмотр, индекс, позиция, образ))
         return СбойФайла(ОшибкаЧтения(путьФайла_, ошибка, "Вещь не показана."));
     std::array<std::uint8_t, РазмерБлокаДанных> блок{};
     std::copy_n(образ.Блок.begin(), блок.size(), блок.begin());

@@ -39,16 +39,16 @@ std::optional<std::uint32_t> ВПоле(double число, std::int32_t макс
 
 // The value of a box, or nothing when it is not a value the record can hold. The number written is
 // read from the start of the text, which knows no locale; the text is taken only when the locale's
-// reading of the whole of it gives that very field, so that "1,000" with a comma for groups, "(5)"
-// or "$5" are refused instead of silently written as 1 or 0, while "2,5" with a decimal comma (2.5
-// and 2, both written as 2) passes.
+// reading of the whole of it is that very number, before any rounding or cutting. So "1,000" with a
+// comma for groups, "(5)" or "$5" are refused instead of silently written as 1 or 0, and a fraction
+// typed with a decimal comma ("2,5", "2,4", "3,5") is refused whatever its digits, because the start
+// of the text ends at the comma; a fraction both readings agree on ("2.5" where the point is the
+// decimal separator, "25E-1") is rounded half to even, and "12,0" is 12.
 std::optional<std::uint32_t> ЗначениеПоля(std::string_view текст, std::int32_t максимум,
                                           const ЧисловойФормат& формат) {
     const auto поФормату = ЧислоПоФормату(текст, формат);
-    if (!поФормату) return std::nullopt;
-    const auto поле = ВПоле(ТекстВЧисло(текст), максимум);
-    if (!поле || ВПоле(*поФормату, максимум) != поле) return std::nullopt;
-    return поле;
+    if (!поФормату || ТекстВЧисло(текст) != *поФормату) return std::nullopt;
+    return ВПоле(*поФормату, максимум);
 }
 
 std::vector<std::uint8_t> Байты(std::string_view s) { return {s.begin(), s.end()}; }
@@ -136,18 +136,19 @@ bool Редактор::ПроверитьТексты(const ТекстыПоле
 }
 
 std::vector<УчастокЗаписи> Редактор::СформироватьУчастки(const ПравкаВещи& правка, ОбразВещи& станет) const {
-    const ПозицияВещи запись = записи_[static_cast<std::size_t>(*показанная_)];
+    const ПозицияВещи позиция = записи_[static_cast<std::size_t>(*показанная_)];
     std::vector<УчастокЗаписи> участки;
     станет = образ_;
 
     // The length byte stays as it is: the name field has a fixed size, padded with spaces.
-    const std::size_t L = static_cast<std::uint8_t>(образ_.Запись[СмещениеДлиныНазвания]);
+    const std::size_t L = static_cast<std::uint8_t>(образ_.ПолеНазвания[СмещениеДлиныНазвания]);
     if (правка.Название && L > 0) {
         std::string название = *правка.Название;
         название.resize(L, ' ');
-        станет.Запись.replace(СмещениеНазвания, L, название);
-        участки.push_back({std::int64_t{запись.Начало} - 1 + СмещениеНазвания,
-                           Байты(std::string_view(образ_.Запись).substr(СмещениеНазвания)), Байты(название)});
+        станет.ПолеНазвания.replace(СмещениеНазвания, L, название);
+        участки.push_back({std::int64_t{позиция.Начало} - 1 + СмещениеНазвания,
+                           Байты(std::string_view(образ_.ПолеНазвания).substr(СмещениеНазвания)),
+                           Байты(название)});
     }
 
     std::array<std::uint8_t, РазмерБлокаДанных> было{};
@@ -171,7 +172,7 @@ std::vector<УчастокЗаписи> Редактор::Сформироват
         while (конец < пишется.size() && пишется[конец]) ++конец;
         const auto от = static_cast<std::ptrdiff_t>(i);
         const auto до = static_cast<std::ptrdiff_t>(конец);
-        участки.push_back({std::int64_t{запись.Данные} - 1 + от,
+        участки.push_back({std::int64_t{позиция.Данные} - 1 + от,
                            {было.begin() + от, было.begin() + до},
                            {блок.begin() + от, блок.begin() + до}});
         i = конец;

@@ -5,6 +5,7 @@
 #include "file/item_file.h"
 #include "file/item_file_name.h"
 #include "file/item_index.h"
+#include "file/utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "wine_prefixes.h"
 
-#include "file/item_file.h"  // ПутьИзUtf8, СтрокаПути
+#include "file/utf8_path.h"
 
 #include <algorithm>
 #include <cstdlib>

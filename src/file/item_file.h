@@ -3,6 +3,7 @@
 // positioned reads and writes (pread/pwrite), never created, truncated, resized or memory-mapped.
 
 #include "byte_source.h"
+#include "utf8_path.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,17 +12,6 @@
 #include <string_view>
 
 namespace itemed {
-
-// A UTF-8 path as the standard library takes it, whatever the system's code page.
-inline std::filesystem::path ПутьИзUtf8(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-// The other way: a path as UTF-8 text, for messages, output and ПутьИзUtf8.
-inline std::string СтрокаПути(const std::filesystem::path& путь) {
-    const std::u8string текст = путь.u8string();
-    return std::string(текст.begin(), текст.end());
-}
 
 // A file of a folder as messages show it: the folder, a separator and the name, with the system's
 // own separators (a drive's root thus shows two).

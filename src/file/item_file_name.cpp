@@ -1,5 +1,5 @@
 #include "item_file_name.h"
-#include "item_file.h"
+#include "utf8_path.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -68,7 +68,7 @@ double ПрочестьПоОснованию(Чтец& чтец, int основ
 // The decimal part of a number, gathered as plain ASCII so that the conversion is exact and does
 // not depend on the C locale (a Qt program runs under the user's locale, where the point may be
 // a comma).
-struct ДесятичнаяЗапись {
+struct ДесятичноеЧисло {
     bool Минус = false;
     std::string Цифры;           // integer digits, then fraction digits, without the point
     std::int64_t ЦелыхЦифр = 0;  // how many of Цифры stand before the point
@@ -84,23 +84,23 @@ void ДобавитьЦифруПорядка(std::int64_t& порядок, char
     }
 }
 
-double ВЧисло(const ДесятичнаяЗапись& запись) {
+double ВЧисло(const ДесятичноеЧисло& число) {
     // Leading zeros carry nothing and trailing fraction digits would only make the text longer.
-    std::size_t первая = запись.Цифры.find_first_not_of('0');
+    std::size_t первая = число.Цифры.find_first_not_of('0');
     if (первая == std::string::npos) {
-        return запись.Минус ? -0.0 : 0.0;
+        return число.Минус ? -0.0 : 0.0;
     }
     // Decimal position of the first significant digit: the value lies in [10^(m-1), 10^m).
-    const std::int64_t m = запись.ЦелыхЦифр - static_cast<std::int64_t>(первая) + запись.Порядок;
+    const std::int64_t m = число.ЦелыхЦифр - static_cast<std::int64_t>(первая) + число.Порядок;
     if (m > 400) {
-        return запись.Минус ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return число.Минус ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     }
     if (m < -400) {
-        return запись.Минус ? -0.0 : 0.0;
+        return число.Минус ? -0.0 : 0.0;
     }
     // Rewrite as 0.<significant digits>e<m>; from_chars rounds correctly however many digits there are.
     std::string текст = "0.";
-    текст.append(запись.Цифры, первая);
+    текст.append(число.Цифры, первая);
     текст += 'e';
     текст += std::to_string(m);
     double значение = 0;
@@ -109,7 +109,7 @@ double ВЧисло(const ДесятичнаяЗапись& запись) {
     if (ошибка == std::errc::result_out_of_range) {
         значение = m > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
-    return запись.Минус ? -значение : значение;
+    return число.Минус ? -значение : значение;
 }
 
 }  // namespace
@@ -127,24 +127,24 @@ double ТекстВЧисло(std::string_view текст) {
         чтец = запомненный;
     }
 
-    ДесятичнаяЗапись запись;
+    ДесятичноеЧисло число;
     if (чтец.Текущий() == '+' || чтец.Текущий() == '-') {
-        запись.Минус = чтец.Текущий() == '-';
+        число.Минус = чтец.Текущий() == '-';
         чтец.Дальше();
     }
     bool точка = false;
     for (;; чтец.Дальше()) {
         const char c = чтец.Текущий();
         if (ЭтоЦифра(c)) {
-            запись.Цифры += c;
-            запись.ЦелыхЦифр += точка ? 0 : 1;
+            число.Цифры += c;
+            число.ЦелыхЦифр += точка ? 0 : 1;
         } else if (c == '.' && !точка) {
             точка = true;
         } else {
             break;
         }
     }
-    if (запись.Цифры.empty()) {
+    if (число.Цифры.empty()) {
         return 0;  // "-", ".", "e5": no number at all
     }
 
@@ -158,14 +158,14 @@ double ТекстВЧисло(std::string_view текст) {
         }
         if (ЭтоЦифра(чтец.Текущий())) {
             for (; ЭтоЦифра(чтец.Текущий()); чтец.Дальше()) {
-                ДобавитьЦифруПорядка(запись.Порядок, чтец.Текущий());
+                ДобавитьЦифруПорядка(число.Порядок, чтец.Текущий());
             }
             if (минусПорядка) {
-                запись.Порядок = -запись.Порядок;
+                число.Порядок = -число.Порядок;
             }
         }  // else "1e", "1e+": the mantissa alone
     }
-    return ВЧисло(запись);
+    return ВЧисло(число);
 }
 
 // Whether a text is numeric, by these rules (a text that passes always reads as a number here; how

@@ -1,7 +1,10 @@
-// The drive list on Linux and other POSIX systems: the mount points stand for drives, then the home
-// folder and the C: drives of the Wine prefixes.
+// The drive list on Linux and other POSIX systems: the mount points a file manager shows as places
+// stand for drives (МестаДисков decides which), then the home folder and the C: drives of the Wine
+// prefixes.
 
+#include "edit/drive_places.h"
 #include "edit/wine_prefixes.h"
+#include "file/utf8_path.h"
 #include "folder_lists.h"
 
 #include <QFileInfo>
@@ -12,16 +15,16 @@
 namespace itemed {
 
 QStringList СписокДисков() {
-    QStringList корни;
+    std::vector<ТочкаМонтирования> точки;
     for (const QStorageInfo& том : QStorageInfo::mountedVolumes()) {
         if (!том.isValid() || !том.isReady()) continue;
-        const QString корень = том.rootPath();
         // Single files bound into the tree (as containers do with /etc/hosts) are not drives.
-        if (!QFileInfo(корень).isDir() || корни.contains(корень)) continue;
-        корни << корень;
+        if (!QFileInfo(том.rootPath()).isDir()) continue;
+        точки.push_back(
+            {том.rootPath().toStdString(), том.fileSystemType().toStdString(), том.device().toStdString()});
     }
-    std::sort(корни.begin(), корни.end());  // "/" sorts before every other path
-    if (корни.isEmpty() || корни.front() != QLatin1String("/")) корни.prepend(QStringLiteral("/"));
+    QStringList корни;
+    for (const std::string& место : МестаДисков(точки)) корни << QString::fromStdString(место);
     return корни;
 }
 
@@ -30,13 +33,14 @@ QList<Диск> СписокДисковИПрефиксов() {
     for (const QString& корень : СписокДисков()) диски.append({корень, корень});
     // Games run through Wine keep their saves on a prefix's C: drive, deep in the home folder.
     const Окружение окружение = ОкружениеПроцесса();
-    const QString дом = QFileInfo(QString::fromStdString(окружение.Дом.string())).canonicalFilePath();
+    const QString дом = QFileInfo(QString::fromStdString(СтрокаПути(окружение.Дом))).canonicalFilePath();
     const auto естьКорень = [&](const QString& к) {
         return std::any_of(диски.begin(), диски.end(), [&](const Диск& д) { return д.Корень == к; });
     };
     if (!дом.isEmpty() && !естьКорень(дом)) диски.append({QStringLiteral("~"), дом});
     for (const ПрефиксWine& префикс : НайтиПрефиксы(окружение))
-        диски.append({QString::fromStdString(префикс.Надпись), QString::fromStdString(префикс.ДискC().string())});
+        диски.append(
+            {QString::fromStdString(префикс.Надпись), QString::fromStdString(СтрокаПути(префикс.ДискC()))});
     return диски;
 }
 

@@ -2,6 +2,7 @@
 // checking what it prints, how it exits and which bytes it leaves on disk.
 
 #include "cli/commands.h"
+#include "cli_test_support.h"
 #include "common/code_page.h"
 #include "common/failing_source.h"
 #include "common/fake_home.h"
@@ -10,6 +11,7 @@
 #include "edit/backup_store.h"
 #include "edit/editor.h"
 #include "file/runtime.h"
+#include "file/utf8_path.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,7 +22,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,90 +31,8 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-#endif
-
 namespace itemed::test {
 namespace {
-
-// Rows by box name, so the fixtures read like the window.
-int Р(std::string_view поле) { return cli::СтрокаПоля(поле).value(); }
-
-std::vector<ВещьДляФайла> Вещи() {
-    ВещьДляФайла меч{Cp("Меч Света")};
-    меч.СУроном(5, 12).С(Р("КолГемм"), 2).С(Р("НачПрочность"), 40).С(Р("ТекПрочность"), 35);
-    меч.С(Р("Жизнь"), 3).С(Р("Атака"), 10).С(Р("Молния"), 5).С(Р("Сила"), 1).С(Р("ТребСила"), 20);
-
-    ВещьДляФайла щит{Cp("Щит")};
-    щит.С(Р("Доспех"), 7).С(Р("НачПрочность"), 60).С(Р("ТекПрочность"), 60).С(Р("Оборона"), 4);
-    щит.С(Р("ТребСила"), 15);
-
-    ВещьДляФайла кинжал{Cp("меч тьмы"), 10};  // the name field is two bytes longer than the name
-    кинжал.СУроном(1, 1).С(Р("Атака"), 2);
-
-    ВещьДляФайла лук{Cp("Лук\tбыстрый")};
-    лук.С(Р("Доспех"), 1000);
-
-    ВещьДляФайла посох{Cp(" Посох")};  // shown trimmed, written back with the space at the end
-    посох.С(Р("Доспех"), 3);
-    return {меч, щит, кинжал, лук, посох};
-}
-
-struct Итог {
-    int Код = -1;
-    std::string Вывод;
-    std::string Сообщения;
-};
-
-std::string ПрочестьТекст(const std::filesystem::path& путь) {
-    std::ifstream f(путь, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-// Runs the built program with stdout and stderr sent to files (no pipe can fill up and block it).
-// `закрыть` (0, 1 or 2) starts it with that descriptor closed.
-Итог Запустить(const std::vector<std::string>& аргументы, const std::filesystem::path& куда, int закрыть = -1) {
-    const auto путьВывода = куда / "stdout.txt";
-    const auto путьСообщений = куда / "stderr.txt";
-    // A closed stream leaves its file unmade: nothing of an earlier run may stand in for it.
-    std::filesystem::remove(путьВывода);
-    std::filesystem::remove(путьСообщений);
-    Итог итог;
-    итог.Код = ЗапуститьПрограмму(ITEMED_CLI_PATH, аргументы, путьВывода, путьСообщений, закрыть);
-    итог.Вывод = ПрочестьТекст(путьВывода);
-    итог.Сообщения = ПрочестьТекст(путьСообщений);
-    return итог;
-}
-
-// {DIR} stands for `папка`.
-Итог ЗапуститьВ(const ВременнаяПапка& папка, std::vector<std::string> аргументы, const ВременнаяПапка& выводы,
-                int закрыть = -1) {
-    for (auto& а : аргументы)
-        if (а.starts_with("{DIR}")) а = папка.Строка() + а.substr(5);
-    return Запустить(аргументы, выводы.Путь(), закрыть);
-}
-
-// A saved game in a temporary folder, and a second folder for the child's output.
-struct Игра {
-    ВременнаяПапка папка;
-    ВременнаяПапка выводы;
-    СобранныйФайл файл;
-    std::string путь;
-
-    explicit Игра(const std::vector<ВещьДляФайла>& вещи = Вещи()) : файл(СобратьФайл(вещи)) {
-        путь = папка.ЗаписатьВещи(файл.Байты);
-    }
-    Итог Выполнить(const std::vector<std::string>& аргументы, int закрыть = -1) const {
-        return ЗапуститьВ(папка, аргументы, выводы, закрыть);
-    }
-    std::vector<std::uint8_t> Байты() const { return ПрочестьВесьФайл(путь); }
-};
 
 const std::string Заголовок =
     "index\tnumber\tname\tДоспех\tМаксУрон\tМинУрон\tКолГемм\tНачПрочность\tТекПрочность\tЖизнь\tМагия\t"
@@ -130,15 +49,6 @@ const std::string СтрокаЛука =
 const std::string СтрокаПосоха =
     "4\t525\tПосох\t3\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n";
 
-// A readable ASCII name for a case of a table: its description with spaces as underscores.
-template <class Случай>
-std::string ИмяСлучая(const ::testing::TestParamInfo<Случай>& info) {
-    std::string имя;
-    for (const char c : std::string(info.param.Описание))
-        имя += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return имя;
-}
-
 // ---- Commands that only read -------------------------------------------------------------------
 
 struct СлучайЧтения {
@@ -153,7 +63,7 @@ void PrintTo(const СлучайЧтения& с, std::ostream* поток) { *п
 
 class Чтение : public ::testing::TestWithParam<СлучайЧтения> {};
 
-TEST_P(Чтение, PrintsDataOnStdoutAndMessagesOnStderr) {
+TEST_P(Чтение, ДанныеВStdoutСообщенияВStderr) {
     const auto& с = GetParam();
     Игра игра;
     const Итог итог = игра.Выполнить(с.Аргументы);
@@ -185,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайЧтения{"find blank pattern", {"find", "{DIR}", "   "}, 0, Заголовок, ""}),
     ИмяСлучая<СлучайЧтения>);
 
-TEST(КоманднаяСтрока, JsonHoldsPositionsNumbersAndUtf8Keys) {
+TEST(КоманднаяСтрока, JsonСПозициямиЧисламиИКлючамиUtf8) {
     Игра игра;
     const Итог итог = игра.Выполнить({"dump", "{DIR}", "--json"});
     ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
@@ -219,7 +129,7 @@ TEST(КоманднаяСтрока, JsonHoldsPositionsNumbersAndUtf8Keys) {
     EXPECT_EQ(nlohmann::json::parse(найдено.Вывод), nlohmann::json::array({j[0], j[2]}));
 }
 
-TEST(КоманднаяСтрока, JsonShowsDamageBeyond32BitsAsANumber) {
+TEST(КоманднаяСтрока, JsonПоказываетУронБольше32БитЧислом) {
     ВещьДляФайла вещь{Cp("Кувалда")};
     вещь.С(СтрокаМинУрона, 2147483646).С(СтрокаМаксУрона, 2147483647);
     Игра игра({вещь});
@@ -230,7 +140,7 @@ TEST(КоманднаяСтрока, JsonShowsDamageBeyond32BitsAsANumber) {
     EXPECT_EQ(значения.at("МаксУрон").get<std::int64_t>(), 4294967293);
 }
 
-TEST(КоманднаяСтрока, StoredValuesTheEditorCannotFormAreListedReadOnlyAndKept) {
+TEST(КоманднаяСтрока, НеформируемыеЗначенияТолькоДляЧтенияИСохраняются) {
     ВещьДляФайла вещь{Cp("Амулет")};
     вещь.С(Р("Жизнь"), 0x80000001u).С(Р("Магия"), 4);
     Игра игра({вещь});
@@ -264,7 +174,7 @@ void PrintTo(const СлучайЗаписи& с, std::ostream* поток) { *п
 
 class Запись : public ::testing::TestWithParam<СлучайЗаписи> {};
 
-TEST_P(Запись, WritesExactlyTheEditedItem) {
+TEST_P(Запись, ПишетРовноПравленуюВещь) {
     const auto& с = GetParam();
     Игра игра;
     std::vector<std::string> аргументы{"set", "{DIR}", std::to_string(с.Индекс)};
@@ -323,7 +233,7 @@ void PrintTo(const СлучайОтказа& с, std::ostream* поток) { *п
 
 class Отказ : public ::testing::TestWithParam<СлучайОтказа> {};
 
-TEST_P(Отказ, ExitsWithItsCodeAndLeavesTheFileAlone) {
+TEST_P(Отказ, ВыходитСоСвоимКодомИФайлНеТронут) {
     const auto& с = GetParam();
     Игра игра;
     const Итог итог = игра.Выполнить(с.Аргументы);
@@ -381,7 +291,7 @@ const СлучайОтказа СлучаиОтказа[] = {
 
 INSTANTIATE_TEST_SUITE_P(Случаи, Отказ, ::testing::ValuesIn(СлучаиОтказа), ИмяСлучая<СлучайОтказа>);
 
-TEST(КоманднаяСтрока, HelpIsInRussianThroughout) {
+TEST(КоманднаяСтрока, СправкаЦеликомПоРусски) {
     Игра игра;
     for (const std::vector<std::string>& а :
          {std::vector<std::string>{"--help"}, {"--help-all"}, {"set", "--help"}, {"restore", "--help"}}) {
@@ -397,7 +307,7 @@ TEST(КоманднаяСтрока, HelpIsInRussianThroughout) {
 
 // The version is project(itemed VERSION ...)'s, alone on stdout, whatever else is on the line; the help
 // lists the option and the exit codes.
-TEST(КоманднаяСтрока, VersionIsTheProjectsOnStdout) {
+TEST(КоманднаяСтрока, ВерсияПроектаВStdout) {
     Игра игра;
     for (const std::vector<std::string>& а :
          {std::vector<std::string>{"--version"}, {"--version", "index"}, {"--version", "--help"}}) {
@@ -415,7 +325,7 @@ TEST(КоманднаяСтрока, VersionIsTheProjectsOnStdout) {
         << справка.Вывод;
 }
 
-TEST(КоманднаяСтрока, HelpGoesToStdout) {
+TEST(КоманднаяСтрока, СправкаВStdout) {
     Игра игра;
     for (const char* команда : {"index", "find", "show", "dump", "set"}) {
         const Итог итог = игра.Выполнить({команда, "--help"});
@@ -425,7 +335,7 @@ TEST(КоманднаяСтрока, HelpGoesToStdout) {
     EXPECT_NE(игра.Выполнить({"set", "--help"}).Вывод.find("ТребТелосложение"), std::string::npos);
 }
 
-TEST(КоманднаяСтрока, DamagedFileExits3OnEveryCommand) {
+TEST(КоманднаяСтрока, ПоврежденныйФайлКод3НаКаждойКоманде) {
     ВременнаяПапка папка, выводы;
     std::vector<std::uint8_t> байты(4096, 'x');  // no "__G521" anywhere
     const auto путь = папка.ЗаписатьВещи(байты);
@@ -443,7 +353,7 @@ TEST(КоманднаяСтрока, DamagedFileExits3OnEveryCommand) {
     EXPECT_EQ(ПрочестьВесьФайл(путь), байты);
 }
 
-TEST(КоманднаяСтрока, FileThatCannotBeOpenedExits4WithTheReason) {
+TEST(КоманднаяСтрока, НеоткрываемыйФайлКод4СПричиной) {
     ВременнаяПапка папка, выводы;
 #ifdef _WIN32
     // On Windows: the game holds its save open and shares it with no one.
@@ -495,7 +405,7 @@ std::vector<std::uint8_t> ЗаписатьКакКоманда(const std::vector
     return ПрочестьВесьФайл(игра.путь);
 }
 
-TEST(КоманднаяСтрока, SetWritesTheSameBytesAsTheWindow) {
+TEST(КоманднаяСтрока, SetПишетТеЖеБайтыЧтоОкно) {
     EXPECT_EQ(ЗаписатьКакКоманда({"set", "{DIR}", "0", "МинУрон=3", "МаксУрон=40", "КолГемм=7", "ТребСила=1e2"}),
               ЗаписатьКакОкно(
                   "света", "",
@@ -514,134 +424,9 @@ constexpr const char* ПеременнаяСостояния = "LOCALAPPDATA";
 constexpr const char* ПеременнаяСостояния = "XDG_STATE_HOME";
 #endif
 
-// ---- Standard streams closed at start -----------------------------------------------------------
-
-#ifndef _WIN32  // Windows starts no program with descriptor 0, 1 or 2 closed: the case does not exist there
-
-struct СлучайПотока {
-    const char* Описание;
-    std::vector<std::string> Аргументы;
-};
-
-void PrintTo(const СлучайПотока& с, std::ostream* поток) { *поток << с.Описание; }
-
-class ЗакрытыйПоток : public ::testing::TestWithParam<СлучайПотока> {};
-
-// Started with stdin, stdout or stderr closed, a command must not take that descriptor for the item
-// file: the file ends as it ends when the command runs with all three open.
-TEST_P(ЗакрытыйПоток, LeavesTheFileAsANormalRunDoes) {
-    const auto& с = GetParam();
-    ВременнаяПапка состояние;
-    ПеременнаяОкружения xdg(ПеременнаяСостояния, состояние.Строка().c_str());
-    Игра обычная;
-    обычная.Выполнить(с.Аргументы);
-    for (int fd : {0, 1, 2}) {
-        Игра игра;
-        игра.Выполнить(с.Аргументы, fd);
-        EXPECT_EQ(игра.Байты(), обычная.Байты()) << "descriptor " << fd << " closed";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Случаи, ЗакрытыйПоток,
-    ::testing::Values(СлучайПотока{"index", {"index", "{DIR}"}}, СлучайПотока{"show", {"show", "{DIR}", "1"}},
-                      СлучайПотока{"show json", {"show", "{DIR}", "1", "--json"}},
-                      СлучайПотока{"find", {"find", "{DIR}", "меч"}},
-                      СлучайПотока{"find nothing", {"find", "{DIR}", "топор"}},
-                      СлучайПотока{"dump", {"dump", "{DIR}"}},
-                      СлучайПотока{"dump json", {"dump", "{DIR}", "--json"}},
-                      СлучайПотока{"set", {"set", "{DIR}", "1", "Доспех=9"}},
-                      СлучайПотока{"set refused", {"set", "{DIR}", "1", "Доспех=x"}},
-                      СлучайПотока{"set with backup", {"set", "{DIR}", "1", "Доспех=9", "--backup"}},
-                      СлучайПотока{"backup", {"backup", "{DIR}"}}, СлучайПотока{"backups", {"backups", "{DIR}"}},
-                      СлучайПотока{"restore without backups", {"restore", "{DIR}"}},
-                      СлучайПотока{"usage error", {"show", "{DIR}"}}, СлучайПотока{"help", {"--help"}}),
-    ИмяСлучая<СлучайПотока>);
-#endif
-
-#ifdef ITEMED_WINDOW_PATH
-// The window cannot be made to open a save without a click, so this checks what makes the hole
-// impossible: started with 0, 1 and 2 closed, the running program holds all three on /dev/null, so
-// no file it opens later (items.000 included) can be one of them.
-TEST(КоманднаяСтрока, WindowStartedWithClosedStreamsHoldsThemOnDevNull) {
-    Игра игра;
-    ПеременнаяОкружения платформа("QT_QPA_PLATFORM", "offscreen");
-    std::string путь = ITEMED_WINDOW_PATH;
-    char* argv[] = {путь.data(), nullptr};
-    posix_spawn_file_actions_t действия;
-    posix_spawn_file_actions_init(&действия);
-    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addclose(&действия, fd);
-    posix_spawn_file_actions_addchdir_np(&действия, игра.папка.Строка().c_str());
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, путь.c_str(), &действия, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&действия);
-
-    const auto Цель = [pid](int fd) {
-        std::error_code код;
-        return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), код)
-            .string();
-    };
-    bool всеНаМесте = false;
-    for (int попытка = 0; попытка < 200 && !всеНаМесте; ++попытка) {
-        всеНаМесте = Цель(0) == "/dev/null" && Цель(1) == "/dev/null" && Цель(2) == "/dev/null";
-        if (!всеНаМесте) usleep(50'000);
-    }
-    // Let it run on into its event loop, where Qt may warn, before looking at the file.
-    usleep(300'000);
-    kill(pid, SIGTERM);
-    int статус = 0;
-    waitpid(pid, &статус, 0);
-    EXPECT_TRUE(всеНаМесте) << Цель(0) << ' ' << Цель(1) << ' ' << Цель(2);
-    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
-}
-#endif
-
-// ---- A reader that goes away ------------------------------------------------------------------
-
-#ifndef _WIN32  // POSIX pipes and posix_spawn; Windows' broken pipe is the same failed write in writer_win.cpp
-
-// Many items, the last one cut short by the end of the file: walking to it is a file error (exit 4).
-// A run that stops at its first failed write never gets there.
-TEST(КоманднаяСтрока, ClosedPipeEndsTheRunAtOnceAndQuietly) {
-    std::vector<ВещьДляФайла> вещи;
-    for (int i = 0; i < 400; ++i) вещи.push_back(ВещьДляФайла{Cp("Вещь " + std::to_string(i))});
-    СобранныйФайл файл = СобратьФайл(вещи);
-    файл.Байты.resize(static_cast<std::size_t>(файл.Позиции.back().Данные) + 5);
-    ВременнаяПапка папка, выводы;
-    папка.ЗаписатьВещи(файл.Байты);
-
-    const Итог весь = ЗапуститьВ(папка, {"dump", "{DIR}", "--json"}, выводы);
-    ASSERT_EQ(весь.Код, 4) << "the fixture must end in an item that cannot be shown";
-
-    int труба[2];
-    ASSERT_EQ(pipe(труба), 0);
-    std::string путь = ITEMED_CLI_PATH, dump = "dump", json = "--json", dir = папка.Строка();
-    char* argv[] = {путь.data(), dump.data(), dir.data(), json.data(), nullptr};
-    const auto путьСообщений = выводы.Путь() / "pipe-stderr.txt";
-    posix_spawn_file_actions_t действия;
-    posix_spawn_file_actions_init(&действия);
-    posix_spawn_file_actions_adddup2(&действия, труба[1], 1);
-    posix_spawn_file_actions_addclose(&действия, труба[0]);
-    posix_spawn_file_actions_addclose(&действия, труба[1]);
-    posix_spawn_file_actions_addopen(&действия, 2, путьСообщений.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, путь.c_str(), &действия, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&действия);
-    close(труба[1]);
-    char начало[10];
-    ASSERT_EQ(read(труба[0], начало, sizeof начало), 10);  // head -c 10
-    close(труба[0]);
-    int статус = 0;
-    waitpid(pid, &статус, 0);
-    ASSERT_TRUE(WIFEXITED(статус)) << "ended by signal " << WTERMSIG(статус);
-    EXPECT_EQ(WEXITSTATUS(статус), 0);
-    EXPECT_EQ(ПрочестьТекст(путьСообщений), "");
-}
-#endif
-
 // ---- Plain output escapes what would drive the terminal ----------------------------------------
 
-TEST(КоманднаяСтрока, PlainOutputEscapesEveryControlCharacter) {
+TEST(КоманднаяСтрока, ПростойВыводЭкранируетУправляющиеСимволы) {
     struct Случай {
         std::string Текст, Ожидается;
     };
@@ -658,7 +443,7 @@ TEST(КоманднаяСтрока, PlainOutputEscapesEveryControlCharacter) {
     for (const auto& с : случаи) EXPECT_EQ(cli::ДляСтроки(с.Текст), с.Ожидается) << с.Текст;
 }
 
-TEST(КоманднаяСтрока, NameThatWouldDriveTheTerminalIsEscapedInTablesAndStandardInJson) {
+TEST(КоманднаяСтрока, ИмяУправляющееТерминаломЭкранируетсяВТаблицеИСтандартноВJson) {
     const std::string название("\x1b]0;x\x07\x1b[2J\x7f\x98Z", 13);  // 0x98 reads as U+0098
     Игра игра({ВещьДляФайла{название}});
     const Итог таблица = игра.Выполнить({"show", "{DIR}", "0"});
@@ -697,7 +482,7 @@ struct ИграСКопиями : Игра {
     }
 };
 
-TEST(КоманднаяСтрока, BackupCopiesTheFileOnceUntilItChanges) {
+TEST(КоманднаяСтрока, BackupКопируетФайлОдинРазПокаОнНеИзменится) {
     ИграСКопиями игра;
     const Итог первая = игра.Выполнить({"backup", "{DIR}"});
     ASSERT_EQ(первая.Код, 0) << первая.Сообщения;
@@ -737,7 +522,7 @@ TEST(КоманднаяСтрока, BackupCopiesTheFileOnceUntilItChanges) {
 
 // A save folder with a Cyrillic name: the folder of its backups is named after it, and the printed
 // path (UTF-8) is the copy's.
-TEST(КоманднаяСтрока, BackupOfACyrillicFolderIsNamedAfterIt) {
+TEST(КоманднаяСтрока, BackupКириллическойПапкиНазванПоНей) {
     ВременнаяПапка корень, состояние, выводы;
     ПеременнаяОкружения xdg(ПеременнаяСостояния, состояние.Строка().c_str());
     const std::string папка = корень.Строка() + "/Сохранения игры";
@@ -753,7 +538,7 @@ TEST(КоманднаяСтрока, BackupOfACyrillicFolderIsNamedAfterIt) {
     EXPECT_TRUE(std::string(имя.begin(), имя.end()).starts_with("Сохранения игры-")) << копия;
 }
 
-TEST(КоманднаяСтрока, SetWritesNothingWhenItsBackupFails) {
+TEST(КоманднаяСтрока, SetНичегоНеПишетЕслиКопияНеУдалась) {
     Игра игра;
     ВременнаяПапка состояние;
     const auto файл = состояние.Путь() / "not-a-folder";
@@ -765,7 +550,7 @@ TEST(КоманднаяСтрока, SetWritesNothingWhenItsBackupFails) {
     EXPECT_EQ(игра.Байты(), игра.файл.Байты);
 }
 
-TEST(КоманднаяСтрока, RestorePutsTheBackupBackAndCanBeUndone) {
+TEST(КоманднаяСтрока, RestoreВозвращаетКопиюИОтменяется) {
     ИграСКопиями игра;
     ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
     ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=8"}).Код, 0);
@@ -784,7 +569,7 @@ TEST(КоманднаяСтрока, RestorePutsTheBackupBackAndCanBeUndone) {
     игра.ПапкаИгрыЧиста();
 }
 
-TEST(КоманднаяСтрока, RestoreRefusesWhatItCannotUse) {
+TEST(КоманднаяСтрока, RestoreОтказываетсяОтНепригодного) {
     ИграСКопиями игра;
     EXPECT_EQ(игра.Выполнить({"restore", "{DIR}"}).Код, 4) << "no backups yet";
     EXPECT_EQ(игра.Выполнить({"restore", "{DIR}", "items.000.20000101T000000.000000Z"}).Код, 4);
@@ -801,7 +586,7 @@ TEST(КоманднаяСтрока, RestoreRefusesWhatItCannotUse) {
 }
 
 // The newest 20 stay; the one being restored stays too, however old.
-TEST(КоманднаяСтрока, PruningKeepsTheNewestTwentyAndTheChosenBackup) {
+TEST(КоманднаяСтрока, ЧисткаОставляетДвадцатьНовейшихИВыбранную) {
     ИграСКопиями игра;
     for (int i = 1; i <= 22; ++i)
         ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=" + std::to_string(i), "--backup"}).Код, 0);
@@ -819,7 +604,7 @@ TEST(КоманднаяСтрока, PruningKeepsTheNewestTwentyAndTheChosenBack
 
 // A write that fails halfway is rolled back from the copy made just before; when that fails too,
 // the answer says so.
-TEST(КоманднаяСтрока, RestoreRollsBackAFailedWrite) {
+TEST(КоманднаяСтрока, RestoreОткатываетНеудачнуюЗапись) {
     struct Случай {
         const char* Описание;
         Сбой СбойЗаписи;
@@ -877,7 +662,7 @@ bool БезУправляющих(const std::string& текст) {
 
 // Save folders whose names a store must take: one as long as a name may be, and (where the system
 // allows them in names) one full of what would drive the terminal.
-TEST(КоманднаяСтрока, BackupCommandsTakeAnyFolderNameAndPrintItEscaped) {
+TEST(КоманднаяСтрока, КомандыКопийБерутЛюбоеИмяПапкиИПечатаютЭкранированным) {
     struct Случай {
         const char* Описание;
         std::string Имя;
@@ -924,7 +709,7 @@ TEST(КоманднаяСтрока, BackupCommandsTakeAnyFolderNameAndPrintItEs
     }
 }
 
-TEST(КоманднаяСтрока, PlainOutputSpellsBytesThatAreNotUtf8) {
+TEST(КоманднаяСтрока, ПростойВыводРасписываетБайтыНеUtf8) {
     const std::pair<std::string, std::string> случаи[] = {
         {"a\xff"
          "b",
@@ -941,7 +726,7 @@ TEST(КоманднаяСтрока, PlainOutputSpellsBytesThatAreNotUtf8) {
 
 // Where no state folder can be had, the message says why; every failure of the store names its
 // reason in Russian.
-TEST(КоманднаяСтрока, BackupFailuresSayWhyInRussian) {
+TEST(КоманднаяСтрока, ОтказыКопийОбъясняютсяПоРусски) {
     struct Случай {
         const char* Описание;
         std::function<void(const ВременнаяПапка& состояние, std::vector<std::unique_ptr<ПеременнаяОкружения>>&)>
@@ -1005,7 +790,7 @@ TEST(КоманднаяСтрока, BackupFailuresSayWhyInRussian) {
 
 // A file from outside this folder's store is restored only with --force, and only when it is an item
 // file.
-TEST(КоманднаяСтрока, RestoreFromElsewhereNeedsForceAndAnItemFile) {
+TEST(КоманднаяСтрока, RestoreИзДругогоМестаТолькоСForceИФайлаВещей) {
     ИграСКопиями игра;
     ВременнаяПапка чужая;
     const auto другие = СобратьФайл(Вещи()).Байты;

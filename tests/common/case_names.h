@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace itemed::тест {
+namespace itemed::test {
 
 // A case's text in quotes with its control characters spelt out: a line break in a printed case
 // would split the test list that ctest reads.
@@ -61,4 +61,4 @@ struct ИмяИзСлучая {
     }
 };
 
-}  // namespace itemed::тест
+}  // namespace itemed::test

@@ -1,6 +1,7 @@
 #include "item_fixture.h"
 
 #include "file/item_file.h"
+#include "file/utf8_path.h"
 
 #include <cstdio>
 #include <cstdlib>

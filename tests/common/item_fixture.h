@@ -14,6 +14,35 @@
 
 namespace itemed::test {
 
+// The rows of the parameter table by their fields' names: a test names the field it means, so a row
+// inserted into the table moves no value a test stores or expects.
+namespace Ряд {
+inline constexpr int Доспех = *СтрокаПоКлючу("Доспех");
+inline constexpr int МаксУрон = *СтрокаПоКлючу("МаксУрон");
+inline constexpr int МинУрон = *СтрокаПоКлючу("МинУрон");
+inline constexpr int КолГемм = *СтрокаПоКлючу("КолГемм");
+inline constexpr int НачПрочность = *СтрокаПоКлючу("НачПрочность");
+inline constexpr int ТекПрочность = *СтрокаПоКлючу("ТекПрочность");
+inline constexpr int Жизнь = *СтрокаПоКлючу("Жизнь");
+inline constexpr int Магия = *СтрокаПоКлючу("Магия");
+inline constexpr int Атака = *СтрокаПоКлючу("Атака");
+inline constexpr int Оборона = *СтрокаПоКлючу("Оборона");
+inline constexpr int Обзор = *СтрокаПоКлючу("Обзор");
+inline constexpr int Слух = *СтрокаПоКлючу("Слух");
+inline constexpr int Молния = *СтрокаПоКлючу("Молния");
+inline constexpr int Яды = *СтрокаПоКлючу("Яды");
+inline constexpr int Огонь = *СтрокаПоКлючу("Огонь");
+inline constexpr int Духи = *СтрокаПоКлючу("Духи");
+inline constexpr int Сила = *СтрокаПоКлючу("Сила");
+inline constexpr int Ловкость = *СтрокаПоКлючу("Ловкость");
+inline constexpr int Интеллект = *СтрокаПоКлючу("Интеллект");
+inline constexpr int Телосложение = *СтрокаПоКлючу("Телосложение");
+inline constexpr int ТребСила = *СтрокаПоКлючу("ТребСила");
+inline constexpr int ТребЛовкость = *СтрокаПоКлючу("ТребЛовкость");
+inline constexpr int ТребИнтеллект = *СтрокаПоКлючу("ТребИнтеллект");
+inline constexpr int ТребТелосложение = *СтрокаПоКлючу("ТребТелосложение");
+}  // namespace Ряд
+
 struct ВещьДляФайла {
     std::string Название;    // Windows-1251 bytes, stored as they are
     int ДлинаНазвания = -1;  // the length byte; -1: the size of Название (padded with spaces if larger)

@@ -6,6 +6,7 @@
 #include "common/fake_home.h"
 #include "common/item_fixture.h"
 #include "edit/backup_store.h"
+#include "file/utf8_path.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ constexpr const char* ПеременнаяСостояния = "XDG_STATE_HOME";
 
 std::vector<ВещьДляФайла> Вещи(std::uint32_t доспех) {
     ВещьДляФайла щит{"Shield"};
-    щит.С(0, доспех);
+    щит.С(Ряд::Доспех, доспех);
     return {ВещьДляФайла{"Axe"}, щит, ВещьДляФайла{"Bow"}};
 }
 
@@ -205,7 +206,7 @@ TEST(Восстановление, НеудачнаяЗаписьВозвращ�
 
 // ---- The store's name and owner ----------------------------------------------------------------------
 
-TEST(ХранилищеКопий, Sha256) {
+TEST(ХранилищеКопий, ХешSha256) {
     EXPECT_EQ(Sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(Sha256(std::string(1000, 'a')).substr(0, 16), "41edece42d63e8d9");

@@ -23,7 +23,7 @@ struct СлучайПоиска {
     int Найдена;  // -1: nothing found
 };
 void PrintTo(const СлучайПоиска& с, std::ostream* os) {
-    *os << ::itemed::тест::ВКавычках(с.Образец) << " finds ";
+    *os << ::itemed::test::ВКавычках(с.Образец) << " finds ";
     if (с.Найдена < 0)
         *os << "nothing";
     else
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Образцы, ПоискСНачала,
                                            СлучайПоиска{"short sword!", -1},
                                            СлучайПоиска{"☃", -1},  // not in the game's code page
                                            СлучайПоиска{"t sword", 5}),
-                         ::itemed::тест::ИмяПоПечати<СлучайПоиска>);
+                         ::itemed::test::ИмяПоПечати<СлучайПоиска>);
 
 TEST(Поиск, ПустойОбразецНичегоНеДелает) {
     Игра игра(Вещи());

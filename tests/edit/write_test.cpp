@@ -7,7 +7,7 @@
 namespace itemed::test {
 namespace {
 
-constexpr int Доспех = 0, КолГемм = 3, НачПрочность = 4, ТекПрочность = 5, Жизнь = 6, Магия = 7, ТребСила = 20;
+using namespace Ряд;  // the rows by their fields' names
 
 std::vector<ВещьДляФайла> Вещи() {
     ВещьДляФайла меч{.Название = "Sword", .ДлинаНазвания = 8};
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "В названии есть символ «☃», которого нет в кодировке игры",
                      СтрокаНазвания,
                      {}}),
-    тест::ИмяИзСлучая{});
+    test::ИмяИзСлучая{});
 
 struct СлучайЗначения {
     const char* Имя;
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайЗначения{"SpacesAround", {{ТекПрочность, " 42 "}}, ТекПрочность, 42},
                       СлучайЗначения{"EmptyBoxRefilled", {{Доспех, ""}}, Доспех, 7},
                       СлучайЗначения{"Unchanged", {}, Доспех, 7}),
-    тест::ИмяИзСлучая{});
+    test::ИмяИзСлучая{});
 
 // A Russian locale: decimal comma, no-break space between groups, the rouble sign.
 const ЧисловойФормат ПоРусски{",", "\u00A0", "₽"};
@@ -155,8 +155,10 @@ void PrintTo(const СлучайПрочтения& с, std::ostream* os) { *os <
 class ПрочтениеЗначения : public ::testing::TestWithParam<СлучайПрочтения> {};
 
 // A box's text is written only when the locale's reading of the whole text and the reading of the
-// number at its start give the same field (after rounding and the cut to the row's limit). Otherwise
-// it is refused like "abc", with the focus in the box and the file untouched.
+// number at its start are the same number, before rounding and the cut to the row's limit; that number
+// is then rounded half to even and cut. Otherwise it is refused like "abc", with the focus in the box
+// and the file untouched. Every fraction typed with a decimal comma is thus refused alike, and every
+// fraction both readings agree on is rounded alike.
 TEST_P(ПрочтениеЗначения, ПишетсяТолькоПрочтенноеОдинаково) {
     const auto& с = GetParam();
     Игра игра(Вещи(), {}, с.Русский ? ПоРусски : ЧисловойФормат{});
@@ -176,32 +178,44 @@ TEST_P(ПрочтениеЗначения, ПишетсяТолькоПрочт�
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Случаи, ПрочтениеЗначения,
-                         ::testing::Values(
-                             // Read otherwise by the locale than from the start: refused.
-                             СлучайПрочтения{"CommaGroupsDefault", false, "1,000", std::nullopt},
-                             СлучайПрочтения{"CommaGroupsTooLong", false, "1,000,000", std::nullopt},
-                             СлучайПрочтения{"CommaGroupsShort", false, "1,0", std::nullopt},
-                             СлучайПрочтения{"Parentheses", false, "(5)", std::nullopt},
-                             СлучайПрочтения{"CurrencyBefore", false, "$5", std::nullopt},
-                             СлучайПрочтения{"SignAfter", false, "5-", std::nullopt},
-                             СлучайПрочтения{"RussianDecimalRoundsUp", true, "2,6", std::nullopt},
-                             СлучайПрочтения{"RussianNoBreakSpaceGroups", true, "1\u00A0000", std::nullopt},
-                             СлучайПрочтения{"RussianCurrencyBefore", true, "₽5", std::nullopt},
-                             СлучайПрочтения{"RussianPointIsNoNumber", true, "1.5", std::nullopt},
-                             // The same field both ways: written as today.
-                             СлучайПрочтения{"RussianDecimalTieToEven", true, "2,5", 2},
-                             СлучайПрочтения{"RussianDecimalZeros", true, "12,0", 12},
-                             СлучайПрочтения{"RussianCommaThousandthsIsOne", true, "1,000", 1},
-                             СлучайПрочтения{"RussianCurrencyAfter", true, "5 ₽", 5},
-                             СлучайПрочтения{"CurrencyAfter", false, "5$", 5},
-                             СлучайПрочтения{"PlusSign", false, "+5", 5},
-                             СлучайПрочтения{"Exponent", false, "1e3", 1000},
-                             СлучайПрочтения{"ExponentBothCutToLimit", false, "1e10", 9999},
-                             СлучайПрочтения{"Octal", false, "&O17", 15},
-                             СлучайПрочтения{"PointDecimal", false, "7.49", 7},
-                             СлучайПрочтения{"SignAfterZero", false, "0-", 0}),
-                         тест::ИмяИзСлучая{});
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ПрочтениеЗначения,
+    ::testing::Values(
+        // Read otherwise by the locale than from the start: refused.
+        СлучайПрочтения{"CommaGroupsDefault", false, "1,000", std::nullopt},
+        СлучайПрочтения{"CommaGroupsTooLong", false, "1,000,000", std::nullopt},
+        СлучайПрочтения{"CommaGroupsShort", false, "1,0", std::nullopt},
+        СлучайПрочтения{"Parentheses", false, "(5)", std::nullopt},
+        СлучайПрочтения{"CurrencyBefore", false, "$5", std::nullopt},
+        СлучайПрочтения{"SignAfter", false, "5-", std::nullopt},
+        СлучайПрочтения{"RussianNoBreakSpaceGroups", true, "1\u00A0000", std::nullopt},
+        СлучайПрочтения{"RussianCurrencyBefore", true, "₽5", std::nullopt},
+        СлучайПрочтения{"RussianPointIsNoNumber", true, "1.5", std::nullopt},
+        // A fraction after a decimal comma: the start of the text ends at the comma, so each is refused,
+        // whichever way it would round and whether or not it lies above the limit.
+        СлучайПрочтения{"RussianDecimalBelowHalf", true, "2,4", std::nullopt},
+        СлучайПрочтения{"RussianDecimalTie", true, "2,5", std::nullopt},
+        СлучайПрочтения{"RussianDecimalAboveHalf", true, "2,6", std::nullopt},
+        СлучайПрочтения{"RussianDecimalTieUp", true, "3,5", std::nullopt},
+        СлучайПрочтения{"RussianDecimalOneAndHalf", true, "1,5", std::nullopt},
+        СлучайПрочтения{"RussianDecimalBelowOne", true, "0,5", std::nullopt},
+        СлучайПрочтения{"RussianDecimalAboveLimit", true, "12345,5", std::nullopt},
+        СлучайПрочтения{"RussianDecimalWithExponent", true, "2,5E1", std::nullopt},
+        // The same number both ways: written, rounded half to even and cut to the limit.
+        СлучайПрочтения{"RussianDecimalZeros", true, "12,0", 12},
+        СлучайПрочтения{"RussianCommaThousandthsIsOne", true, "1,000", 1},
+        СлучайПрочтения{"RussianExponentFraction", true, "25E-1", 2},
+        СлучайПрочтения{"RussianCurrencyAfter", true, "5 ₽", 5},
+        СлучайПрочтения{"PointDecimalBelowHalf", false, "2.4", 2},
+        СлучайПрочтения{"PointDecimalTie", false, "2.5", 2},
+        СлучайПрочтения{"PointDecimalAboveHalf", false, "2.6", 3},
+        СлучайПрочтения{"PointDecimalTieUp", false, "3.5", 4}, СлучайПрочтения{"PointDecimal", false, "7.49", 7},
+        СлучайПрочтения{"PointDecimalAboveLimit", false, "12345.5", 9999},
+        СлучайПрочтения{"CurrencyAfter", false, "5$", 5}, СлучайПрочтения{"PlusSign", false, "+5", 5},
+        СлучайПрочтения{"Exponent", false, "1e3", 1000},
+        СлучайПрочтения{"ExponentBothCutToLimit", false, "1e10", 9999},
+        СлучайПрочтения{"Octal", false, "&O17", 15}, СлучайПрочтения{"SignAfterZero", false, "0-", 0}),
+    test::ИмяИзСлучая{});
 
 struct СлучайУрона {
     const char* Имя;
@@ -233,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Emptied damage boxes keep the damage they showed (5 to 12: base 4, spread 8).
                       СлучайУрона{"BothEmptied", "", "", 4, 8, {{СтрокаМаксУрона, "12"}, {СтрокаМинУрона, "5"}}},
                       СлучайУрона{"MaxEmptied", "6", "", 5, 7, {{СтрокаМаксУрона, "12"}}}),
-    тест::ИмяИзСлучая{});
+    test::ИмяИзСлучая{});
 
 TEST(Запись, ПредметБезУронаОстаетсяБезУрона) {
     Игра игра(Вещи());
@@ -413,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(Случаи, СбойЗаписи,
                                            СлучайСбоя{"SecondWrite", 2, false, "Не удалось записать файл"},
                                            СлучайСбоя{"LastWrite", 4, false, "Не удалось записать файл"},
                                            СлучайСбоя{"Flush", 0, true, "Не удалось сохранить на диске файл"}),
-                         тест::ИмяИзСлучая{});
+                         test::ИмяИзСлучая{});
 
 }  // namespace
 }  // namespace itemed::test

@@ -5,6 +5,7 @@
 
 #include "common/case_names.h"
 #include "fault_support.h"
+#include "file/utf8_path.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ void PrintTo(const СлучайИзменения& с, std::ostream* os) { *os <
 
 class ИзменениеФайла : public ::testing::TestWithParam<СлучайИзменения> {};
 
-TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLongerTheOneIndexed) {
+TEST_P(ИзменениеФайла, ОтказИНичегоНеПишетсяКогдаФайлУжеДругой) {
     const auto& случай = GetParam();
     ВременнаяПапка папка;
     const auto исходный = СобратьФайл(МечКольчугаЩит()).Байты;
@@ -68,7 +69,7 @@ TEST_P(ИзменениеФайла, RefusesAndWritesNothingWhenTheFileIsNoLonge
 
     // The game's version: other values, the same layout.
     auto вещи = МечКольчугаЩит();
-    вещи[1].С(0, 99);
+    вещи[1].С(Ряд::Доспех, 99);
     const auto игровой = СобратьФайл(вещи).Байты;
     std::vector<std::uint8_t> ждём = игровой;  // what the path must hold afterwards
     const auto заменить = [&](const std::vector<std::uint8_t>& новый) {
@@ -222,7 +223,7 @@ std::vector<СлучайИзменения> Случаи() {
     return итог;
 }
 
-INSTANTIATE_TEST_SUITE_P(Игра, ИзменениеФайла, ::testing::ValuesIn(Случаи()), тест::ИмяИзСлучая{});
+INSTANTIATE_TEST_SUITE_P(Игра, ИзменениеФайла, ::testing::ValuesIn(Случаи()), test::ИмяИзСлучая{});
 
 }  // namespace
 }  // namespace itemed::test

@@ -111,7 +111,7 @@ protected:
     Ответ ответ_;
 };
 
-TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAndFileSound) {
+TEST_P(СбоиВвода, КаждыйСбойДаетПричинуИНеПортитМодельИФайл) {
     const СлучайСбоя& случай = GetParam();
     bool сработал = true;
     for (int n = 1; сработал && n <= 300; ++n) {
@@ -216,7 +216,7 @@ TEST_P(СбоиВвода, EveryFailingOperationGivesAReasonAndLeavesTheModelAnd
     EXPECT_FALSE(сработал) << "the sweep did not reach the end of the action";
 }
 
-INSTANTIATE_TEST_SUITE_P(Сбои, СбоиВвода, ::testing::ValuesIn(Случаи()), тест::ИмяИзСлучая{});
+INSTANTIATE_TEST_SUITE_P(Сбои, СбоиВвода, ::testing::ValuesIn(Случаи()), test::ИмяИзСлучая{});
 
 }  // namespace
 }  // namespace itemed::test

@@ -5,6 +5,7 @@
 // again by every item), but a plain reading of the rules; the one-pass scan must agree with it.
 
 #include "file/item_index.h"
+#include "common/string_search.h"
 #include "file/search.h"
 
 namespace itemed::test {
@@ -17,7 +18,7 @@ inline ИтогИндекса ИндексироватьПоиском(Исто�
         итог.Ошибка = ошибка;
         return итог;
     }
-    Просмотр просмотр(источник, размерБуфера);
+    ПоискСтроки просмотр(источник, размерБуфера);
     auto Сбой = [&итог](const ОшибкаВВ& ошибка) {
         итог.Ошибка = ошибка;
         итог.Записи.clear();

@@ -22,7 +22,7 @@ class ПричинаПоКоду : public ::testing::TestWithParam<Случай�
 
 // Every code a player can meet on opening, reading or writing the file has Russian words first and
 // the system's own words after them in parentheses.
-TEST_P(ПричинаПоКоду, ReadsInRussianWithTheSystemWordsBeside) {
+TEST_P(ПричинаПоКоду, ПоРусскиИСловамиСистемыРядом) {
     const int код = GetParam().Код;
     const std::string причина = ПричинаСловами(ОшибкаПоКоду(код));
     const std::string системная = std::strerror(код);
@@ -63,9 +63,9 @@ const СлучайКода СлучаиКодов[] = {
     {"ESTALE", ESTALE},
 #endif
 };
-INSTANTIATE_TEST_SUITE_P(Коды, ПричинаПоКоду, ::testing::ValuesIn(СлучаиКодов), тест::ИмяИзСлучая{});
+INSTANTIATE_TEST_SUITE_P(Коды, ПричинаПоКоду, ::testing::ValuesIn(СлучаиКодов), test::ИмяИзСлучая{});
 
-TEST(ПричинаСловами, BeyondTheEndUnknownCodesAndNoReason) {
+TEST(ПричинаСловами, ЗаКонцомНеизвестныеКодыИБезПричины) {
     EXPECT_EQ(ПричинаСловами(ОшибкаПоКоду(КодЗаКонцомФайла)), "данные лежат за концом файла");
     // A code without Russian words keeps the system's; a code without any words still says something.
     EXPECT_EQ(ПричинаСловами({EPROTO, "Protocol error"}), "Protocol error");

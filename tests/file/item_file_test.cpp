@@ -1,7 +1,9 @@
 #include "common/case_names.h"
 #include "file/item_file.h"
 #include "file/search.h"
+#include "file/utf8_path.h"
 #include "common/item_fixture.h"
+#include "common/string_search.h"
 #include "test_sources.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +93,7 @@ TEST_P(ОткрытьОтказ, ОтказСПричиной) {
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(ПутьИзUtf8(путь))), было);
 }
 
-INSTANTIATE_TEST_SUITE_P(Таблица, ОткрытьОтказ, ::testing::ValuesIn(СлучаиОтказа), тест::ИмяИзСлучая{});
+INSTANTIATE_TEST_SUITE_P(Таблица, ОткрытьОтказ, ::testing::ValuesIn(СлучаиОтказа), test::ИмяИзСлучая{});
 
 #ifdef _WIN32
 // The game holds its save open and shares it with no one: the reason says so, with the system's words.
@@ -116,16 +118,6 @@ TEST(ФайлВещей, АтрибутТолькоДляЧтенияОтказ)
     EXPECT_EQ(ФайлВещей::Открыть(путь, ошибка), nullptr);
     EXPECT_EQ(ошибка.Код, EACCES);
     EXPECT_FALSE(ошибка.Причина.empty());
-}
-#else
-TEST(ФайлВещей, ТолькоДляЧтенияОтказ) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
-    ВременнаяПапка папка;
-    const std::string путь = папка.ЗаписатьВещи(Байты("__G521"));
-    ASSERT_EQ(::chmod(путь.c_str(), 0444), 0);
-    ОшибкаВВ ошибка;
-    EXPECT_EQ(ФайлВещей::Открыть(путь, ошибка), nullptr);
-    EXPECT_EQ(ошибка.Код, EACCES);
 }
 #endif
 
@@ -171,7 +163,7 @@ std::string ДлинныйПуть() {
 INSTANTIATE_TEST_SUITE_P(Пути, ПутьКФайлу,
                          ::testing::Values(СлучайПути{"Cyrillic", "Сохранения/Игра Тьмы"},
                                            СлучайПути{"Longer_than_260", ДлинныйПуть()}),
-                         тест::ИмяИзСлучая{});
+                         test::ИмяИзСлучая{});
 
 TEST(ФайлВещей, ЗаписьИЧтениеПоПозициямНеМеняютДлину) {
     ВременнаяПапка папка;
@@ -204,23 +196,6 @@ TEST(ФайлВещей, ЗаписьИЧтениеПоПозициямНеМе�
     const auto наДиске = ПрочестьВесьФайл(путь);
     EXPECT_EQ(std::string(наДиске.begin(), наДиске.end()), "012AB567YZ");
 }
-
-#ifndef _WIN32
-TEST(ФайлВещей, СимволическаяСсылкаНаФайлВДругомМесте) {
-    ВременнаяПапка игра, хранилище;
-    const std::string цель = хранилище.ЗаписатьВещи(Байты("abcdef"));
-    const std::string ссылка = игра.Строка() + "/items.000";
-    std::filesystem::create_symlink(цель, ссылка);
-    ОшибкаВВ ошибка;
-    auto файл = ФайлВещей::Открыть(ссылка, ошибка);
-    ASSERT_NE(файл, nullptr) << ошибка.Причина;
-    EXPECT_FALSE(файл->Записать(0, Б("X")));
-    файл.reset();
-    const auto наДиске = ПрочестьВесьФайл(цель);
-    EXPECT_EQ(std::string(наДиске.begin(), наДиске.end()), "Xbcdef");
-    EXPECT_TRUE(std::filesystem::is_symlink(ссылка));
-}
-#endif
 
 TEST(ФайлВещей, ОтпечатокЗамечаетЗаменуФайла) {
     ВременнаяПапка папка;
@@ -277,46 +252,6 @@ TEST(ФайлВещей, ПамятьБезОтпечатка) {
     EXPECT_FALSE(отпечаток.has_value());
 }
 
-#ifndef _WIN32  // Windows reaches files through handles, never descriptors 0, 1 or 2
-// A program started with standard streams closed: the item file must not take their descriptors,
-// or every message printed afterwards would land in it.
-TEST(ФайлВещей, НеЗанимаетСтандартныеПотоки) {
-    const std::vector<std::vector<int>> закрыть = {{0}, {1}, {2}, {0, 1, 2}};
-    for (const auto& потоки : закрыть) {
-        ВременнаяПапка папка;
-        const std::string путь = папка.ЗаписатьВещи(Байты("__G521 abcdef"));
-        int сохранены[3] = {-1, -1, -1};
-        for (int п : потоки) {
-            сохранены[п] = ::fcntl(п, F_DUPFD_CLOEXEC, 10);
-            ASSERT_GE(сохранены[п], 0);
-            ::close(п);
-        }
-        int открыт = -1;  // which of the closed descriptors the file took, if any
-        {
-            ОшибкаВВ ошибка;
-            auto файл = ФайлВещей::Открыть(путь, ошибка);
-            for (int п : потоки)
-                if (::fcntl(п, F_GETFD) >= 0) открыт = п;
-            // Whatever is printed to a closed stream goes nowhere, and the file keeps its bytes.
-            for (int п : потоки) {
-                const ssize_t n = ::write(п, "XX", 2);
-                (void)n;
-            }
-            if (файл) {
-                EXPECT_FALSE(файл->Записать(0, Байты("_")));
-            }
-        }
-        for (int п : потоки) {
-            ::dup2(сохранены[п], п);
-            ::close(сохранены[п]);
-        }
-        EXPECT_EQ(открыт, -1) << "the file took descriptor " << открыт;
-        const auto наДиске = ПрочестьВесьФайл(путь);
-        EXPECT_EQ(std::string(наДиске.begin(), наДиске.end()), "__G521 abcdef") << потоки.size();
-    }
-}
-#endif
-
 TEST(ФайлВещей, ФайлБольше2ГиБ) {
     // Sparse: the 3 GiB cost no disk.
     ВременнаяПапка папка;
@@ -334,7 +269,7 @@ TEST(ФайлВещей, ФайлБольше2ГиБ) {
     EXPECT_EQ(Прочесть(*файл, размер - 10, 4), "__G9");
 
     // Beyond position 2147483646 nothing is searched.
-    Просмотр просмотр(*файл);
+    ПоискСтроки просмотр(*файл);
     const ИтогПоиска итог = просмотр.НайтиСтроку(2147480000, "__G9");
     EXPECT_FALSE(итог.Ошибка);
     EXPECT_FALSE(итог.Найдено);

@@ -28,12 +28,12 @@ struct СлучайЧисла {
     double Ожидаемое;
 };
 void PrintTo(const СлучайЧисла& с, std::ostream* os) {
-    *os << тест::ВКавычках(с.Текст) << " reads " << с.Ожидаемое;
+    *os << test::ВКавычках(с.Текст) << " reads " << с.Ожидаемое;
 }
 
 class ЧислоВНачалеТекста : public ::testing::TestWithParam<СлучайЧисла> {};
 
-TEST_P(ЧислоВНачалеТекста, ReadsTheNumberAtTheStart) {
+TEST_P(ЧислоВНачалеТекста, ЧитаетЧислоВНачале) {
     const auto& с = GetParam();
     const double получено = ТекстВЧисло(с.Текст);
     if (std::isinf(с.Ожидаемое)) {
@@ -75,16 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайЧисла{"&X10", 0}, СлучайЧисла{"&H10.5", 16}, СлучайЧисла{"-&H10", 0},
         СлучайЧисла{"&HFFFFFFFF", 4294967295.0}, СлучайЧисла{"&HFFFF", 65535},
         СлучайЧисла{"&O37777777777", 4294967295.0}, СлучайЧисла{"&H10000000000000000", 18446744073709551616.0}),
-    тест::ИмяПоПечати<СлучайЧисла>);
+    test::ИмяПоПечати<СлучайЧисла>);
 
-TEST(ЧислоВНачалеТекста, HugeHexadecimalGrowsWithoutWrapping) {
+TEST(ЧислоВНачалеТекста, ОгромноеШестнадцатеричноеРастетБезПереноса) {
     const double длинное = ТекстВЧисло("&H" + std::string(40, 'F'));
     EXPECT_GT(длинное, 1e48);
     EXPECT_TRUE(std::isfinite(длинное));
     EXPECT_EQ(ТекстВЧисло("&H" + std::string(400, 'F')), Бесконечность);
 }
 
-TEST(ЧислоВНачалеТекста, ThousandsOfDigitsStillReadExactly) {
+TEST(ЧислоВНачалеТекста, ТысячиЦифрЧитаютсяТочно) {
     // One significant digit after a long run of zeros on either side of the point.
     EXPECT_DOUBLE_EQ(ТекстВЧисло("1" + std::string(300, '0')), 1e300);
     EXPECT_DOUBLE_EQ(ТекстВЧисло("0." + std::string(299, '0') + "1"), 1e-300);
@@ -104,13 +104,13 @@ struct СлучайЧисловой {
     bool ПоРусски;     // "," decimal, U+00A0 groups, "₽"
 };
 void PrintTo(const СлучайЧисловой& с, std::ostream* os) {
-    *os << тест::ВКавычках(с.Текст) << " numeric " << (с.ПоУмолчанию ? "yes" : "no") << " ru "
+    *os << test::ВКавычках(с.Текст) << " numeric " << (с.ПоУмолчанию ? "yes" : "no") << " ru "
         << (с.ПоРусски ? "yes" : "no");
 }
 
 class ПроверкаЧисла : public ::testing::TestWithParam<СлучайЧисловой> {};
 
-TEST_P(ПроверкаЧисла, AcceptsOnlyWholeNumbers) {
+TEST_P(ПроверкаЧисла, ПринимаетТолькоЧисла) {
     const auto& с = GetParam();
     EXPECT_EQ(ЭтоЧисло(с.Текст), с.ПоУмолчанию) << '"' << с.Текст << "\" default format";
     EXPECT_EQ(ЭтоЧисло(с.Текст, Русский), с.ПоРусски) << '"' << с.Текст << "\" Russian format";
@@ -162,15 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайЧисловой{"&H10.5", false, false}, СлучайЧисловой{"&", false, false},
         СлучайЧисловой{"& H10", false, false}, СлучайЧисловой{"&H 10", false, false},
         СлучайЧисловой{"&X10", false, false}),
-    тест::ИмяПоПечати<СлучайЧисловой>);
+    test::ИмяПоПечати<СлучайЧисловой>);
 
-TEST(ПроверкаЧисла, CurrencyBeginningWithAnExponentLetter) {
+TEST(ПроверкаЧисла, ВалютаНачинаетсяСБуквыПорядка) {
     EXPECT_TRUE(ЭтоЧисло("5EUR", СВалютойИзБукв));
     EXPECT_TRUE(ЭтоЧисло("5e2EUR", СВалютойИзБукв));
     EXPECT_FALSE(ЭтоЧисло("5E", СВалютойИзБукв));
 }
 
-TEST(ПроверкаЧисла, EmptySeparatorsMatchNothing) {
+TEST(ПроверкаЧисла, ПустыеРазделителиНиСЧемНеСовпадают) {
     const ЧисловойФормат пустой{"", "", ""};
     EXPECT_TRUE(ЭтоЧисло("12", пустой));
     EXPECT_FALSE(ЭтоЧисло("1.5", пустой));
@@ -178,7 +178,7 @@ TEST(ПроверкаЧисла, EmptySeparatorsMatchNothing) {
     EXPECT_FALSE(ЭтоЧисло("", пустой));
 }
 
-TEST(ПроверкаЧисла, SeparatorsOfSeveralBytes) {
+TEST(ПроверкаЧисла, РазделителиИзНесколькихБайтов) {
     const ЧисловойФормат рубли{",", "\u00A0", "р."};
     EXPECT_TRUE(ЭтоЧисло("12р.", рубли));
     EXPECT_TRUE(ЭтоЧисло("1\u00A0000,50 р.", рубли));
@@ -203,7 +203,7 @@ void PrintTo(const СлучайОкругления& с, std::ostream* os) {
 
 class ОкруглениеДо32 : public ::testing::TestWithParam<СлучайОкругления> {};
 
-TEST_P(ОкруглениеДо32, NearestTiesToEvenWithinRange) {
+TEST_P(ОкруглениеДо32, КБлижайшемуПоловинаКЧетномуВПределах) {
     EXPECT_EQ(ОкруглитьДо32(GetParam().Значение), GetParam().Ожидаемое) << GetParam().Значение;
 }
 
@@ -222,12 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайОкругления{-1e300, std::nullopt}, СлучайОкругления{Бесконечность, std::nullopt},
                       СлучайОкругления{-Бесконечность, std::nullopt},
                       СлучайОкругления{std::numeric_limits<double>::quiet_NaN(), std::nullopt}),
-    тест::ИмяПоПечати<СлучайОкругления>);
+    test::ИмяПоПечати<СлучайОкругления>);
 
 // ---------------------------------------------------------------------------------------------
 // Trimming and the text of a number.
 
-TEST(ОбрезкаПробелов, RemovesOnlyBlanksAtBothEnds) {
+TEST(ОбрезкаПробелов, УбираетТолькоПробелыПоКраям) {
     const struct {
         const char* Текст;
         const char* Ожидаемое;
@@ -241,7 +241,7 @@ TEST(ОбрезкаПробелов, RemovesOnlyBlanksAtBothEnds) {
     }
 }
 
-TEST(ЧислоЦифрами, PlainDecimalDigits) {
+TEST(ЧислоЦифрами, ПростыеДесятичныеЦифры) {
     const struct {
         std::int64_t Значение;
         const char* Ожидаемое;
@@ -278,7 +278,7 @@ char32_t ОдинСимвол(const std::string& utf8) {
     return 0;
 }
 
-TEST(Кодировка1251, EveryByteIsOneCharacterAndRoundTrips) {
+TEST(Кодировка1251, КаждыйБайтОдинСимволИТудаИОбратно) {
     std::set<char32_t> символы;
     std::string всеБайты;
     for (int b = 0; b < 256; ++b) {
@@ -292,7 +292,7 @@ TEST(Кодировка1251, EveryByteIsOneCharacterAndRoundTrips) {
     EXPECT_EQ(ВCp1251(ИзCp1251(всеБайты)), всеБайты);
 }
 
-TEST(Кодировка1251, KnownCharactersOfTheCodePage) {
+TEST(Кодировка1251, ИзвестныеСимволыКодировки) {
     const struct {
         unsigned char Байт;
         std::string Символ;
@@ -330,7 +330,7 @@ TEST(Кодировка1251, KnownCharactersOfTheCodePage) {
     EXPECT_EQ(ВCp1251(""), "");
 }
 
-TEST(Кодировка1251, RejectsWhatTheCodePageCannotHold) {
+TEST(Кодировка1251, ОтвергаетЧегоНетВКодировке) {
     const struct {
         std::string Текст;
         const char* ПервыйНеверный;
@@ -374,7 +374,7 @@ constexpr ПараРегистра ВсеПары[] = {
     {0xA5, 0xB4} /* Ґ */, {0xAA, 0xBA} /* Є */, {0xAF, 0xBF} /* Ї */, {0xB2, 0xB3} /* І */, {0xBD, 0xBE} /* Ѕ */,
 };
 
-TEST(СвёрткаРегистра, EveryByteFoldsAsTheCodePageSays) {
+TEST(СвёрткаРегистра, КаждыйБайтСворачиваетсяПоКодировке) {
     std::array<int, 256> ожидаемое{};
     for (int b = 0; b < 256; ++b) {
         ожидаемое[b] = b;
@@ -393,7 +393,7 @@ TEST(СвёрткаРегистра, EveryByteFoldsAsTheCodePageSays) {
     }
 }
 
-TEST(СвёрткаРегистра, CapitalAndSmallAreTheSameLetterOfTheCodePage) {
+TEST(СвёрткаРегистра, ЗаглавнаяИСтрочнаяОднаБукваКодировки) {
     // Guards the byte pairs above against a slip: the two bytes must be one letter in two cases.
     for (const auto& п : ВсеПары) {
         const std::string заглавная = ИзCp1251(std::string(1, static_cast<char>(п.Заглавная)));
@@ -407,7 +407,7 @@ TEST(СвёрткаРегистра, CapitalAndSmallAreTheSameLetterOfTheCodePag
     }
 }
 
-TEST(СвёрткаРегистра, LettersFoldAndOthersStay) {
+TEST(СвёрткаРегистра, БуквыСворачиваютсяОстальноеОстается) {
     const struct {
         const char* Текст;
         const char* Ожидаемое;
@@ -430,13 +430,13 @@ struct СлучайПоиска {
     bool Ожидаемое;
 };
 void PrintTo(const СлучайПоиска& с, std::ostream* os) {
-    *os << тест::ВКавычках(с.Текст) << " has " << тест::ВКавычках(с.Образец) << " "
+    *os << test::ВКавычках(с.Текст) << " has " << test::ВКавычках(с.Образец) << " "
         << (с.Ожидаемое ? "yes" : "no");
 }
 
 class ПоискБезРегистра : public ::testing::TestWithParam<СлучайПоиска> {};
 
-TEST_P(ПоискБезРегистра, FindsThePatternIgnoringCase) {
+TEST_P(ПоискБезРегистра, НаходитОбразецБезУчетаРегистра) {
     const auto& с = GetParam();
     EXPECT_EQ(СодержитБезРегистра(Cp(с.Текст), Cp(с.Образец)), с.Ожидаемое)
         << '"' << с.Текст << "\" / \"" << с.Образец << '"';
@@ -453,9 +453,9 @@ INSTANTIATE_TEST_SUITE_P(
                       СлучайПоиска{"Sword of Fire", "FIRE", true}, СлучайПоиска{"Ґанок", "ґан", true},
                       СлучайПоиска{"Щит №5", "№5", true}, СлучайПоиска{"aab", "ab", true},
                       СлучайПоиска{"ab", "b", true}, СлучайПоиска{"ab", "c", false}),
-    тест::ИмяПоПечати<СлучайПоиска>);
+    test::ИмяПоПечати<СлучайПоиска>);
 
-TEST(ПоискБезРегистра, TextsLongerThanAnyItemName) {
+TEST(ПоискБезРегистра, ТекстыДлиннееЛюбогоНазвания) {
     // Beyond the 255 bytes an item name can have, the search must still see the whole text.
     const std::string длинный = std::string(1000, 'x') + Cp("КОНЕЦ");
     EXPECT_TRUE(СодержитБезРегистра(длинный, Cp("конец")));

@@ -2,6 +2,7 @@
 // write names the box and puts the focus in it.
 
 #include "common/code_page.h"
+#include "file/utf8_path.h"
 #include "input_limit.h"
 #include "ui_test_support.h"
 
@@ -10,12 +11,12 @@ namespace {
 
 std::vector<ВещьДляФайла> Вещи() {
     ВещьДляФайла кинжал{.Название = "Dagger"};
-    кинжал.СУроном(2, 6).С(4, 20).С(5, 15);
+    кинжал.СУроном(2, 6).С(Ряд::НачПрочность, 20).С(Ряд::ТекПрочность, 15);
     ВещьДляФайла куртка{.Название = Cp("Кожаная куртка")};
-    куртка.С(0, 12).С(4, 25).С(5, 25);
+    куртка.С(Ряд::Доспех, 12).С(Ряд::НачПрочность, 25).С(Ряд::ТекПрочность, 25);
     ВещьДляФайла кольцо{.Название = Cp("Кольцо ловкости")};
-    кольцо.С(17, 15).С(9, 3000000000u);  // a stored field the editor cannot form
-    кольцо.С(0, 2147483001u);            // ten digits in a four-character box
+    кольцо.С(Ряд::Ловкость, 15).С(Ряд::Оборона, 3000000000u);  // a stored field the editor cannot form
+    кольцо.С(Ряд::Доспех, 2147483001u);                        // ten digits in a four-character box
     return {кинжал, куртка, кольцо};
 }
 
@@ -78,7 +79,7 @@ TEST_F(Правка, ПоискПравкаЗаписьНаДиске) {
     const ПозицияВещи поз = файл.Позиции[1];
     const std::string имя = Cp("Кожаный жилет ");  // the field keeps its size, padded with a space
     std::copy(имя.begin(), имя.end(), ждём.begin() + поз.Начало - 1 + СмещениеНазвания);
-    ждём[static_cast<std::size_t>(поз.Данные - 1 + Параметры[0].Смещение)] = 30;
+    ждём[static_cast<std::size_t>(поз.Данные - 1 + Параметры[Ряд::Доспех].Смещение)] = 30;
     const auto наДиске = ПрочестьВесьФайл(путь);
     EXPECT_EQ(Значение(наДиске, поз.Данные, 0), 30u);
     EXPECT_EQ(наДиске, ждём);

@@ -1,6 +1,7 @@
 // The drive and folder lists: which drive holds a folder, what the folder list shows, and that only
 // opening an entry (double click or Enter) changes the folder "Выбрать" uses.
 
+#include "file/utf8_path.h"
 #include "folder_lists.h"
 #include "ui_test_support.h"
 

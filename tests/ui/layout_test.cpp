@@ -1,5 +1,5 @@
-// The windows as designed: every control's kind, container, place, size, caption, weight and input
-// limit, the order of focus, and how the window first appears.
+// The windows' layout: every control's kind, container, place, size, caption, weight and input limit,
+// the order of focus, and how the window first appears.
 
 #include "form2.h"
 #include "form3.h"
@@ -21,13 +21,14 @@ struct Элемент {
     const char* Имя;
     const char* Класс;
     const char* Контейнер;
-    int Лево, Верх, Ширина, Высота;  // twips, as designed
+    int Лево, Верх, Ширина, Высота;  // twips, 15 to the pixel
     const char* Надпись;
     bool Жирный;
     int Предел;  // text boxes: the most characters typed; 0 none; -1 not a text box
 };
 
-// Tables 1 and 2 of the main window.
+// Every control of the main window, with its class, container, place and size, caption, weight and
+// input limit.
 const Элемент ГлавноеОкно[] = {
     {"Image1", "QLabel", "Form1", 480, 120, 4350, 1725, "", false, -1},
     {"Frame1", "QGroupBox", "Form1", 5280, 120, 5655, 1575, "Поиск", true, -1},

@@ -2,8 +2,9 @@
 // What the window tests share: a recorder in place of message boxes and a shown main window.
 
 #include "common/item_fixture.h"
-#include "file/item_file.h"
 #include "edit/editor.h"
+#include "file/item_file.h"
+#include "file/utf8_path.h"
 #include "form1.h"
 #include "messages.h"
 
