@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and checks what a desktop gets: both programs, the menu
-# entry (checked by desktop-file-validate) and the icon in every size it names.
+# entry (checked by desktop-file-validate), the icon in every size it names, the manual pages, the
+# shell completions and the AppStream metainfo.
 #
 #   tools/check_install.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -37,4 +38,9 @@ for size in 16 48 256; do
         awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
     [[ "$width" == "$size" && "$height" == "$size" ]] || fail "icon ${size}x${size} is ${width}x${height}"
 done
-echo "install check: programs, desktop entry and icons in place"
+for f in share/man/man1/itemed.1 share/man/man1/itemed-cli.1 share/bash-completion/completions/itemed-cli \
+    share/zsh/vendor-completions/_itemed-cli share/fish/vendor_completions.d/itemed-cli.fish \
+    share/metainfo/org.itemed.itemed.metainfo.xml; do
+    [[ -s "$prefix/$f" ]] || fail "$f is not installed"
+done
+echo "install check: programs, desktop entry, icons, manual pages, completions and metainfo in place"

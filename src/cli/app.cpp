@@ -2,7 +2,9 @@
 // in Russian, arguments checked to be UTF-8 before anything is opened.
 #include "command.h"
 #include "command_list.h"
+#include "itemed_version.h"
 #include "output.h"
+#include "parser.h"
 
 #include <CLI/CLI.hpp>
 
@@ -146,6 +148,8 @@ std::optional<std::string> АргументНеUtf8(const std::vector<std::strin
     return std::nullopt;
 }
 
+constexpr const char* Назначение = "Редактор вещей сохраненной игры (items.000) из командной строки";
+
 // The parser of the program in Russian, with every command of `команды` as a subcommand (in
 // `разборы`, in the same order).
 void Описать(CLI::App& приложение, const std::vector<std::unique_ptr<Команда>>& команды,
@@ -154,14 +158,14 @@ void Описать(CLI::App& приложение, const std::vector<std::uniqu
     приложение.option_defaults()->group("Параметры");
     приложение.set_help_flag("-h,--help", "Показать эту справку и выйти");
     приложение.set_help_all_flag("--help-all", "Справка по всем командам");
+    приложение.set_version_flag("--version", std::string(Версия()), "Показать версию и выйти");
     приложение.require_subcommand(1);
     // The same syntax everywhere: on Windows too "/games/save1" is a folder, not an option.
     приложение.allow_windows_style_options(false);
-    приложение.footer(
-        "Коды выхода: 0 готово, 1 ничего не найдено или сохранения различаются (diff), 2 ошибка в аргументах, "
-        "нет items.000 или таблицу не прочесть, "
-        "3 файл поврежден, 4 файл или копию не удалось открыть, прочесть, записать, или файл "
-        "изменился, 5 ввод отвергнут.");
+    std::string коды = "Коды выхода:";
+    for (const auto& [код, смысл] : КодыВыхода)
+        коды += (код ? ", " : " ") + std::to_string(код) + " " + std::string(смысл);
+    приложение.footer(коды + ".");
     for (const auto& к : команды) {
         CLI::App* разбор = к->Описать(приложение)->group("Команды");
         // Each subcommand made its help flags before it took the group of options: made anew here.
@@ -181,7 +185,7 @@ struct ИтогРазбора {
 
 ИтогРазбора Разобрать(const std::vector<std::string>& аргументы,
                       const std::vector<std::unique_ptr<Команда>>& команды) {
-    CLI::App приложение{"Редактор вещей сохраненной игры (items.000) из командной строки", "itemed-cli"};
+    CLI::App приложение{Назначение, "itemed-cli"};
     std::vector<CLI::App*> разборы;
     Описать(приложение, команды, разборы);
     ИтогРазбора итог;
@@ -204,6 +208,9 @@ struct ИтогРазбора {
     } catch (const CLI::CallForAllHelp&) {
         итог.Справка = приложение.help("", CLI::AppFormatMode::All);
         return итог;
+    } catch (const CLI::CallForVersion&) {
+        итог.Справка = std::string(Версия());
+        return итог;
     } catch (const CLI::ParseError& e) {
         const CLI::App* разбор = nullptr;
         for (const auto* р : разборы)
@@ -218,6 +225,17 @@ struct ИтогРазбора {
 }
 
 }  // namespace
+
+std::string_view Версия() { return "itemed-cli " ITEMED_VERSION; }
+
+std::unique_ptr<Разбор> СоздатьРазбор() {
+    auto разбор = std::make_unique<Разбор>();
+    разбор->Приложение.description(Назначение);
+    разбор->Приложение.name("itemed-cli");
+    разбор->Команды = ВсеКоманды();
+    Описать(разбор->Приложение, разбор->Команды, разбор->Подкоманды);
+    return разбор;
+}
 
 int Выполнить(const std::vector<std::string>& аргументы, Писатель& вывод, Писатель& сообщения) {
     // An argument in another encoding would be misread (a field unknown, a name mangled, a search

@@ -308,6 +308,27 @@ TEST(КоманднаяСтрока, СправкаЦеликомПоРусск�
     }
 }
 
+// The version is project(itemed VERSION ...)'s, alone on stdout, whatever else is on the line; the help
+// lists the option and the exit codes.
+TEST(КоманднаяСтрока, ВерсияПроектаВStdout) {
+    Игра игра;
+    for (const std::vector<std::string>& а :
+         {std::vector<std::string>{"--version"}, {"--version", "index"}, {"--version", "--help"}}) {
+        const Итог итог = игра.Выполнить(а);
+        EXPECT_EQ(итог.Код, 0) << а.back();
+        EXPECT_EQ(итог.Вывод, "itemed-cli " ITEMED_VERSION "\n");
+        EXPECT_EQ(итог.Сообщения, "");
+    }
+    const Итог справка = игра.Выполнить({"--help"});
+    EXPECT_NE(справка.Вывод.find("--version"), std::string::npos);
+    EXPECT_NE(справка.Вывод.find("Коды выхода: 0 готово, 1 ничего не найдено или сохранения различаются (diff), "
+                                 "2 ошибка в аргументах, нет items.000 или таблицу не прочесть, 3 файл поврежден, "
+                                 "4 файл или копию не удалось открыть, прочесть, записать, или файл изменился, 5 "
+                                 "ввод отвергнут."),
+              std::string::npos)
+        << справка.Вывод;
+}
+
 TEST(КоманднаяСтрока, СправкаВStdout) {
     Игра игра;
     for (const char* команда : {"index", "find", "show", "dump", "set"}) {
