@@ -299,7 +299,7 @@ std::string Bash(const Описание& о) {
     return b.str();
 }
 
-// A description inside an _arguments spec: no unescaped brackets or colons.
+// A description inside a zsh _arguments option entry: no unescaped brackets or colons.
 std::string ZshТекст(const std::string& текст) {
     std::string итог;
     for (char c : текст) {
