@@ -137,7 +137,7 @@ const std::string Новое = "Меч \"Тьмы\", новый";
 
 // ---- dump --csv ---------------------------------------------------------------------------------
 
-TEST(Таблица, DumpCsvWithBomCrlfAndDecodedDamage) {
+TEST(Таблица, DumpCsvСBomCrlfИРасшифрованнымУроном) {
     Игра игра;
     const Итог итог = игра.Выполнить({"dump", "{DIR}", "--csv"});
     ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
@@ -155,7 +155,7 @@ class КругЧерезТаблицу : public ::testing::TestWithParam<Спо�
 
 // The sheet of dump --csv, changed and saved as a spreadsheet program saves it, written back by
 // apply: the file holds what `set` would have written, and dump shows the changes.
-TEST_P(КругЧерезТаблицу, ApplyWritesWhatSetWrites) {
+TEST_P(КругЧерезТаблицу, ApplyПишетТоЖеЧтоSet) {
     Игра игра;
     const Итог дамп = игра.Выполнить({"dump", "{DIR}", "--csv"});
     ASSERT_EQ(дамп.Код, 0);
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Случаи, КругЧерезТаблицу,
                          ИмяИзСлучая{});
 
 // The JSON of dump --json, changed as jq changes it, through standard input.
-TEST(КругЧерезJson, JqLikeEditThroughStdin) {
+TEST(КругЧерезJson, ПравкаКакJqЧерезСтандартныйВвод) {
     Игра игра;
     const Итог дамп = игра.Выполнить({"dump", "{DIR}", "--json"});
     ASSERT_EQ(дамп.Код, 0);
@@ -221,7 +221,7 @@ TEST(КругЧерезJson, JqLikeEditThroughStdin) {
 
 const std::string ЗаголовокЛиста = "index;number;name;Доспех;МинУрон;МаксУрон;Жизнь;КолГемм\r\n";
 
-TEST(Проба, DryRunPrintsEachChangeAndWritesNothing) {
+TEST(Проба, DryRunВыводитКаждоеИзменениеИНичегоНеПишет) {
     Игра игра;
     const Итог итог =
         игра.Выполнить({"apply", "{DIR}",
@@ -250,7 +250,7 @@ void PrintTo(const СлучайОтказа& с, std::ostream* os) { *os << с.�
 class ОтказТаблицы : public ::testing::TestWithParam<СлучайОтказа> {};
 
 // Nothing of a refused sheet is written, not even its good rows, and every refused row is listed.
-TEST_P(ОтказТаблицы, NothingWrittenEveryRowListed) {
+TEST_P(ОтказТаблицы, НичегоНеЗаписаноКаждаяСтрокаНазвана) {
     const auto& с = GetParam();
     Игра игра;
     std::vector<std::string> аргументы{"apply", "{DIR}", игра.Лист(ЗаголовокЛиста + с.Строки)};
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Ничего не записано.\n"}),
     ИмяИзСлучая{});
 
-TEST(Копия, BackupBeforeTheWrite) {
+TEST(Копия, КопияДоЗаписи) {
     Игра игра;
     ВременнаяПапка состояние;
 #ifdef _WIN32
@@ -325,7 +325,7 @@ void PrintTo(const СлучайСравнения& с, std::ostream* os) { *os <
 
 class Сравнение : public ::testing::TestWithParam<СлучайСравнения> {};
 
-TEST_P(Сравнение, OneLinePerDifference) {
+TEST_P(Сравнение, ОднаСтрокаНаРазличие) {
     const auto& с = GetParam();
     Игра а;
     auto вещи = Вещи();  // built here: the code page's tables are not ready while cases are made
@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
     ИмяИзСлучая{});
 
 // What a restore would change: the folder against a backup of it, made before a write.
-TEST(СравнениеСохранений, FolderAgainstBackup) {
+TEST(СравнениеСохранений, ПапкаПротивКопии) {
     Игра игра;
     ВременнаяПапка состояние;
 #ifdef _WIN32
@@ -403,7 +403,7 @@ TEST(СравнениеСохранений, FolderAgainstBackup) {
     EXPECT_EQ(итог.Вывод, "1\t522\tДоспех\t9\t7\n");
 }
 
-TEST(СравнениеСохранений, MissingAndDamaged) {
+TEST(СравнениеСохранений, НетФайлаИПовреждённыйФайл) {
     Игра игра;
     const Итог нет = игра.Выполнить({"diff", "{DIR}", "{OUT}/nothing"});
     EXPECT_EQ(нет.Код, 2);
