@@ -5,8 +5,10 @@
 // - odd: the rest is a compact description of a large, mostly empty file (markers, runs of whole
 //   items up to past item 32767, gaps of 10 MiB, a jump to just below the 2 GiB position limit, a
 //   size past 2 GiB), decoded into a sparse source that costs no memory for its empty bytes.
-// Any difference in the damaged flag, the count or a position aborts.
+// Any difference in the damaged flag, the count or a position aborts. The items' bytes taken during
+// the scan are then checked against a second pass that reads them (`ЧтецВещей`).
 
+#include "edit/item_reader.h"
 #include "file/byte_source.h"
 #include "file/index_reference.h"
 #include "file/item_index.h"
@@ -185,8 +187,30 @@ void Разобрать(Чтец& ч, РедкийФайл& ф, std::uint8_t х�
 // ITEMED_FUZZ_TRACE=1 prints what each input became.
 const bool Следить = std::getenv("ITEMED_FUZZ_TRACE") != nullptr;
 
+// The items' bytes taken during the scan against a second pass over the file that reads them.
+void СверитьСъемку(ИсточникБайтов& источник, СъемкаВещей& съемка, const std::vector<ПозицияВещи>& позиции) {
+    съемка.Закончить(позиции);
+    std::vector<std::pair<int, ОбразВещи>> снято, прочитано;
+    const auto собрать = [](auto& куда) {
+        return [&куда](int индекс, ОбразВещи& образ) {
+            куда.emplace_back(индекс, образ);
+            return true;
+        };
+    };
+    const СбойЧтения сбойСъемки = съемка.Пройти({}, собрать(снято));
+    ЧтецВещей чтец(источник, позиции);
+    const СбойЧтения сбойЧтеца = чтец.Пройти(собрать(прочитано));
+    if (снято.size() != прочитано.size())
+        Провал("items taken", static_cast<long long>(снято.size()), static_cast<long long>(прочитано.size()));
+    for (std::size_t k = 0; k < снято.size(); ++k)
+        if (снято[k] != прочитано[k]) Провал("item bytes", static_cast<long long>(k));
+    if (сбойСъемки.Ошибка.Код != сбойЧтеца.Ошибка.Код || сбойСъемки.Индекс != сбойЧтеца.Индекс)
+        Провал("item error", сбойСъемки.Ошибка.Код, сбойЧтеца.Ошибка.Код);
+}
+
 void Сверить(ИсточникБайтов& источник, std::size_t буфер, std::size_t буферЭталона) {
-    const ИтогИндекса итог = Индексировать(источник, буфер);
+    СъемкаВещей съемка(источник);
+    const ИтогИндекса итог = Индексировать(источник, буфер, &съемка);
     const ИтогИндекса эталон = test::ИндексироватьПоиском(источник, буферЭталона);
     if (Следить) {
         std::int64_t размер = 0;
@@ -205,6 +229,7 @@ void Сверить(ИсточникБайтов& источник, std::size_t 
         if (итог.Записи[k].Данные != эталон.Записи[k].Данные)
             Провал("Данные", итог.Записи[k].Данные, эталон.Записи[k].Данные);
     }
+    if (!итог.Поврежден) СверитьСъемку(источник, съемка, итог.Записи);
 }
 
 }  // namespace

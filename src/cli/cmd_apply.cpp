@@ -48,6 +48,8 @@ private:
         return КодГотово;
     }
 
+    bool ЧитаетВсеВещи() const override { return true; }
+
     int ВыполнитьНадФайлом(Редактор& редактор, Среда& среда) override {
         std::istream& поток = лист_ == "-" ? std::cin : файлЛиста_;
         ЧтецЛиста чтец([&поток](char* куда, std::size_t размер) {

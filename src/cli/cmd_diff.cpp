@@ -11,11 +11,13 @@
 namespace itemed::cli {
 namespace {
 
-// One side of the comparison: its file open for reading and indexed.
+// One side of the comparison: its file open for reading and indexed, its items' bytes taken by the
+// index scan.
 struct Сторона {
     std::string Путь;
     std::unique_ptr<ФайлВещей> Файл;
     std::vector<ПозицияВещи> Позиции;
+    std::unique_ptr<СъемкаВещей> Вещи;
 };
 
 class Diff final : public Команда {
@@ -40,17 +42,18 @@ public:
         if (const int код = Открыть(а_, а, среда.Сообщения)) return код;
         if (const int код = Открыть(б_, б, среда.Сообщения)) return код;
 
-        // A's items are kept as read (a few hundred bytes each), then B's are read and compared.
+        // A's items are kept as read (a few hundred bytes each), then B's are compared with them.
         std::vector<ОбразВещи> образыА;
         образыА.reserve(а.Позиции.size());
-        ЧтецВещей чтецА(*а.Файл, а.Позиции);
-        if (const auto сбой = чтецА.Пройти([&](int, ОбразВещи& образ) {
-                образ.Метка.clear();
-                образыА.push_back(std::move(образ));
-                return true;
-            });
+        if (const auto сбой = а.Вещи->Пройти({},
+                                             [&](int, ОбразВещи& образ) {
+                                                 образ.Метка.clear();
+                                                 образыА.push_back(std::move(образ));
+                                                 return true;
+                                             });
             сбой.Ошибка)
             return СбойЧтения(а, сбой.Ошибка, среда.Сообщения);
+        а.Вещи.reset();
 
         std::size_t различий = 0;
         bool первая = true;
@@ -87,8 +90,7 @@ public:
             return вывести(индекс, "item", вА ? "present" : "absent", вА ? "absent" : "present", false);
         };
 
-        ЧтецВещей чтецБ(*б.Файл, б.Позиции);
-        const auto сбой = чтецБ.Пройти([&](int индекс, ОбразВещи& образ) {
+        const auto сбой = б.Вещи->Пройти({}, [&](int индекс, ОбразВещи& образ) {
             const auto и = static_cast<std::size_t>(индекс);
             if (и >= образыА.size()) return одна(индекс, false);
             образ.Метка.clear();
@@ -129,13 +131,15 @@ private:
                                            "для чтения: " + ПричинаСловами(ошибка)}});
             return КодОшибкаФайла;
         }
-        ИтогИндекса индекс = Индексировать(*сторона.Файл);
+        сторона.Вещи = std::make_unique<СъемкаВещей>(*сторона.Файл);
+        ИтогИндекса индекс = Индексировать(*сторона.Файл, std::size_t{1} << 20, сторона.Вещи.get());
         if (индекс.Ошибка) return СбойЧтения(сторона, индекс.Ошибка, сообщения);
         if (индекс.Поврежден) {
             Сообщить(сообщения, "Вероятно, файл <" + сторона.Путь + "> поврежден!");
             return КодПоврежден;
         }
         сторона.Позиции = std::move(индекс.Записи);
+        сторона.Вещи->Закончить(сторона.Позиции);
         return КодГотово;
     }
 

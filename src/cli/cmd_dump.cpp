@@ -22,6 +22,8 @@ public:
     }
 
 private:
+    bool ЧитаетВсеВещи() const override { return true; }
+
     int ВыполнитьНадФайлом(Редактор& редактор, Среда& среда) override {
         ВыводВещей итог(среда.Вывод, csv_    ? ФорматВывода::Csv
                                      : json_ ? ФорматВывода::Json

@@ -48,6 +48,9 @@ protected:
     virtual CLI::App* ДобавитьКоманду(CLI::App& приложение, const std::string& имя, const std::string& описание);
     // Checks the arguments before the file is opened. Returns an exit code, 0 to go on.
     virtual int ПроверитьАргументы(Писатель& сообщения);
+    // A command that reads (nearly) every item: their bytes are then taken during the open's index
+    // scan, so the file is read once.
+    virtual bool ЧитаетВсеВещи() const { return false; }
     // Runs with the file open and indexed. Returns the exit code of the command.
     virtual int ВыполнитьНадФайлом(Редактор& редактор, Среда& среда) = 0;
     const std::string& Папка() const { return папка_; }

@@ -4,6 +4,7 @@
 #include "file/utf8_path.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -143,58 +144,78 @@ std::string ЗаголовокТаблицы() {
     return итог += '\n';
 }
 
-std::string СтрокаТаблицы(int индекс, const ВидВещи& вид) {
-    std::string итог =
-        std::to_string(индекс) + '\t' + std::to_string(НомерПервойВещи + индекс) + '\t' + ДляСтроки(вид.Название);
-    for (const auto& поле : вид.Поля) {
-        итог += '\t';
-        if (ЛишьЦифры(поле.Текст))
-            итог += поле.Текст;
-        else
-            итог += ДляСтроки(поле.Текст);
+// The index and the number of an item, each followed by `разделитель`.
+void ДобавитьИндексИНомер(std::string& строка, int индекс, char разделитель) {
+    std::array<char, 24> цифры;
+    for (const int число : {индекс, НомерПервойВещи + индекс}) {
+        const auto [конец, ошибка] = std::to_chars(цифры.data(), цифры.data() + цифры.size(), число);
+        (void)ошибка;  // 24 characters hold any int
+        строка.append(цифры.data(), конец);
+        строка += разделитель;
     }
-    return итог += '\n';
+}
+
+void ДобавитьСтрокуТаблицы(std::string& строка, int индекс, const ВидВещи& вид) {
+    ДобавитьИндексИНомер(строка, индекс, '\t');
+    строка += ДляСтроки(вид.Название);
+    for (const auto& поле : вид.Поля) {
+        строка += '\t';
+        if (ЛишьЦифры(поле.Текст))
+            строка += поле.Текст;
+        else
+            строка += ДляСтроки(поле.Текст);
+    }
+    строка += '\n';
 }
 
 std::string ЗаголовокCsv() {
     std::string итог = "\xEF\xBB\xBFindex,number,name";
-    for (int r = 0; r < ЧислоПараметров; ++r) (итог += ',') += ЯчейкаCsv(ИмяПоля(r));
+    for (int r = 0; r < ЧислоПараметров; ++r) ДобавитьЯчейкуCsv(итог += ',', ИмяПоля(r));
     return итог += "\r\n";
 }
 
-std::string СтрокаCsv(int индекс, const ВидВещи& вид) {
-    std::string итог =
-        std::to_string(индекс) + ',' + std::to_string(НомерПервойВещи + индекс) + ',' + ЯчейкаCsv(вид.Название);
-    for (const auto& поле : вид.Поля) {
-        итог += ',';
-        if (ЛишьЦифры(поле.Текст))
-            итог += поле.Текст;
-        else
-            итог += ЯчейкаCsv(поле.Текст);
-    }
-    return итог += "\r\n";
+void ДобавитьСтрокуCsv(std::string& строка, int индекс, const ВидВещи& вид) {
+    ДобавитьИндексИНомер(строка, индекс, ',');
+    ДобавитьЯчейкуCsv(строка, вид.Название);
+    for (const auto& поле : вид.Поля) ДобавитьЯчейкуCsv(строка += ',', поле.Текст);
+    строка += "\r\n";
 }
 
 // One item as the elements of a JSON array print it, two spaces in: the object laid out as
 // nlohmann::json's dump(2) lays it out.
 void ДобавитьВещьJson(std::string& j, int индекс, const ПозицияВещи& позиция, const ВидВещи& вид) {
+    // What goes before each value, the box's name included, formed once.
+    static const std::array<std::string, ЧислоПараметров> перед = [] {
+        std::array<std::string, ЧислоПараметров> итог;
+        for (int r = 0; r < ЧислоПараметров; ++r) {
+            auto& т = итог[static_cast<std::size_t>(r)];
+            т = r ? ",\n      " : "\n      ";
+            ДобавитьСтрокуJson(т, ИмяПоля(r));
+            т += ": ";
+        }
+        return итог;
+    }();
+    std::array<char, 24> цифры;
+    const auto число = [&](std::int64_t значение) {
+        const auto [конец, ошибка] = std::to_chars(цифры.data(), цифры.data() + цифры.size(), значение);
+        (void)ошибка;  // 24 characters hold any 64-bit value
+        j.append(цифры.data(), конец);
+    };
     j += "  {\n    \"index\": ";
-    j += std::to_string(индекс);
+    число(индекс);
     j += ",\n    \"number\": ";
-    j += std::to_string(НомерПервойВещи + индекс);
+    число(НомерПервойВещи + индекс);
     j += ",\n    \"start\": ";
-    j += std::to_string(позиция.Начало);
+    число(позиция.Начало);
     j += ",\n    \"data\": ";
-    j += std::to_string(позиция.Данные);
+    число(позиция.Данные);
     j += ",\n    \"name\": ";
     ДобавитьСтрокуJson(j, вид.Название);
     j += ",\n    \"values\": {";
     bool естьТолькоЧтение = false;
     for (int r = 0; r < ЧислоПараметров; ++r) {
         const auto& поле = вид.Поля[static_cast<std::size_t>(r)];
-        j += r ? ",\n      " : "\n      ";
-        ДобавитьСтрокуJson(j, ИмяПоля(r));
-        j += ": ";
+        j += перед[static_cast<std::size_t>(r)];
         ДобавитьЗначениеJson(j, поле.Текст);
         естьТолькоЧтение |= поле.ТолькоЧтение;
     }
@@ -215,14 +236,18 @@ void ДобавитьВещьJson(std::string& j, int индекс, const Поз
 
 }  // namespace
 
-std::string ЯчейкаCsv(std::string_view текст) {
-    if (текст.find_first_of(",;\"\r\n") == std::string_view::npos) return std::string(текст);
-    std::string итог = "\"";
-    for (char c : текст) {
-        if (c == '"') итог += '"';
-        итог += c;
+void ДобавитьЯчейкуCsv(std::string& строка, std::string_view текст) {
+    if (std::none_of(текст.begin(), текст.end(),
+                     [](char c) { return c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n'; })) {
+        строка += текст;
+        return;
     }
-    return итог += '"';
+    строка += '"';
+    for (char c : текст) {
+        if (c == '"') строка += '"';
+        строка += c;
+    }
+    строка += '"';
 }
 
 void ДобавитьСтрокуJson(std::string& json, std::string_view текст) {
@@ -252,6 +277,11 @@ void ДобавитьСтрокуJson(std::string& json, std::string_view тек
 }
 
 void ДобавитьЗначениеJson(std::string& json, std::string_view текст) {
+    // A box's usual text is already the number as JSON writes it: digits, no leading zero.
+    if (!текст.empty() && ЛишьЦифры(текст) && (текст.size() == 1 || текст.front() != '0')) {
+        json += текст;
+        return;
+    }
     std::int64_t число = 0;
     const char* конец = текст.data() + текст.size();
     const auto [где, ошибка] = std::from_chars(текст.data(), конец, число);
@@ -270,17 +300,17 @@ void ДобавитьЗначениеJson(std::string& json, std::string_view т
 }
 
 bool ВыводВещей::Добавить(int индекс, const ПозицияВещи& позиция, const ВидВещи& вид) {
+    строка_.clear();
     switch (формат_) {
-    case ФорматВывода::Таблица: вывод_.Записать(СтрокаТаблицы(индекс, вид)); break;
-    case ФорматВывода::Csv: вывод_.Записать(СтрокаCsv(индекс, вид)); break;
-    case ФорматВывода::Json: {
-        std::string текст = первая_ ? "\n" : ",\n";
-        ДобавитьВещьJson(текст, индекс, позиция, вид);
+    case ФорматВывода::Таблица: ДобавитьСтрокуТаблицы(строка_, индекс, вид); break;
+    case ФорматВывода::Csv: ДобавитьСтрокуCsv(строка_, индекс, вид); break;
+    case ФорматВывода::Json:
+        строка_ += первая_ ? "\n" : ",\n";
+        ДобавитьВещьJson(строка_, индекс, позиция, вид);
         первая_ = false;
-        вывод_.Записать(текст);
         break;
     }
-    }
+    вывод_.Записать(строка_);
     return !вывод_.Сломан();
 }
 

@@ -36,7 +36,7 @@ void Сообщить(Писатель& сообщения, const Сообщен
 void Сообщить(Писатель& сообщения, std::string_view текст);
 
 // A cell of CSV: quoted, quotes doubled, when it holds the separator, a quote or a line break.
-std::string ЯчейкаCsv(std::string_view текст);
+void ДобавитьЯчейкуCsv(std::string& строка, std::string_view текст);
 
 // A box's text as a JSON value: the number it spells, or the text itself when it spells none.
 void ДобавитьЗначениеJson(std::string& json, std::string_view текст);
@@ -64,6 +64,7 @@ private:
     Писатель& вывод_;
     ФорматВывода формат_;
     bool первая_ = true;
+    std::string строка_;  // the item being formatted; its room is kept from item to item
 };
 
 }  // namespace itemed::cli

@@ -1,6 +1,7 @@
 #include "editor.h"
 
 #include "editor_detail.h"
+#include "item_reader.h"
 #include "file/item_file_name.h"
 #include "file/utf8_path.h"
 
@@ -74,6 +75,7 @@ using namespace детали;
 Редактор::~Редактор() = default;
 
 void Редактор::ЗакрытьФайл() {
+    съемка_.reset();
     файл_.reset();
     отпечаток_.reset();
     отпечатокИзвестен_ = false;
@@ -127,7 +129,9 @@ void Редактор::Закрыть() {
     найдено_ = false;
     показанная_.reset();
 
-    ИтогИндекса индекс = Индексировать(*файл_);
+    съемка_.reset();
+    if (запоминатьВещи_) съемка_ = std::make_unique<СъемкаВещей>(*файл_);
+    ИтогИндекса индекс = Индексировать(*файл_, std::size_t{1} << 20, съемка_.get());
     // Neither failure replaces the index: with the file closed nothing reads it, and the cursor may
     // still move within the old count, as it always could after a damaged file.
     if (индекс.Ошибка) {
@@ -143,6 +147,7 @@ void Редактор::Закрыть() {
         return ответ;
     }
     записи_ = std::move(индекс.Записи);
+    if (съемка_) съемка_->Закончить(записи_);
     return ответ;
 }
 
@@ -162,6 +167,7 @@ void Редактор::ОтказатьИзменилсяНаДиске(Отве
 }
 
 void Редактор::ОбновитьОтпечаток() {
+    съемка_.reset();  // an own write: the bytes kept at the open are no longer the file's
     const ОшибкаВВ ошибка = файл_->ВзятьОтпечаток(отпечаток_);
     // On a failure the next action refuses rather than trust a file it cannot identify.
     отпечатокИзвестен_ = !ошибка;

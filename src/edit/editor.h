@@ -101,6 +101,8 @@ struct ПоказВещи;
 struct ПроверкаЛиста;
 struct ИзменениеВещи;
 class ЧтецЛиста;
+class СъемкаВещей;
+struct СбойЧтения;
 
 // Opens an item file; tests replace it to inject faults.
 using ОткрытиеФайла = std::function<std::unique_ptr<ИсточникБайтов>(const std::string& путь, ОшибкаВВ& ошибка)>;
@@ -134,6 +136,10 @@ public:
     Ответ ЗаписатьВсе(const std::vector<ИзменениеВещи>& изменения);
     // "Выход" and the end of the window: closes the item file.
     void Закрыть();
+    // For a command that reads every item: the next `ВыбратьПапку` keeps the bytes of every item as
+    // its index scan passes them (a few hundred bytes each), and `ПрочестьВещи` and `Проверить` take
+    // them from there instead of reading the file a second time, until the next own write.
+    void ЗапоминатьВещи(bool да) { запоминатьВещи_ = да; }
 
     // State, for the window and for tests.
     bool ФайлОткрыт() const { return файл_ != nullptr; }
@@ -171,6 +177,8 @@ private:
     // own: the next action refuses, as for a file changed on disk.
     void ОбновитьОтпечаток();
     void ЗакрытьФайл();
+    // The items at `индексы` from the bytes kept at the open, or else in one pass over the file.
+    СбойЧтения ПройтиВещи(const std::vector<int>& индексы, const std::function<bool(int, ОбразВещи&)>& принять);
 
     ЧисловойФормат формат_;
     ОткрытиеФайла открытие_;
@@ -189,6 +197,8 @@ private:
     std::array<bool, ЧислоПараметров> толькоЧтение_{};
     Урон показанныйУрон_{};  // the damage the boxes were given, to refill an emptied damage box
     ОбразВещи образ_;        // the bytes of the item on display, as read or as the last own write left them
+    bool запоминатьВещи_ = false;
+    std::unique_ptr<СъемкаВещей> съемка_;  // every item's bytes as the open's scan read them
 };
 
 }  // namespace itemed

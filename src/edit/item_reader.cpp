@@ -47,6 +47,11 @@ std::int64_t ДлинаМетки(int номер) {
     return 3 + цифр;
 }
 
+// The bytes a part wants: the marker's, the name field's (its length byte read first) or the block's.
+std::string& БайтыЧасти(ОбразВещи& образ, Часть часть) {
+    return часть == ЧастьМетка ? образ.Метка : часть == ЧастьНазвание ? образ.ПолеНазвания : образ.Блок;
+}
+
 }  // namespace
 
 ЧтецВещей::ЧтецВещей(ИсточникБайтов& источник, const std::vector<ПозицияВещи>& позиции, std::vector<int> индексы,
@@ -179,6 +184,143 @@ std::int64_t ДлинаМетки(int номер) {
     }
     отдать(сбой);
     return сбой;
+}
+
+// ---- Taking the items' bytes during the index scan -----------------------------------------------
+
+struct СъемкаВещей::Вещь {
+    ОбразВещи Образ;
+    std::array<std::int64_t, ЧислоЧастей> От{};  // 0-based, the end excluded
+    std::array<std::int64_t, ЧислоЧастей> До{};
+    std::array<int, ЧислоЧастей> Коды{};  // as in `Ожидание`
+    bool ДлинаНазвания = false;           // the name field's length byte is read: До is its end
+};
+
+struct СъемкаВещей::Ожидание {
+    std::uint32_t Вещь = 0;
+    Часть Какая = ЧастьМетка;
+};
+
+СъемкаВещей::СъемкаВещей(ИсточникБайтов& источник) : источник_(источник) {
+    ошибкаРазмера_ = источник_.Размер(размер_);
+}
+
+СъемкаВещей::~СъемкаВещей() = default;
+
+void СъемкаВещей::Снимать(std::size_t вещь, int часть, std::int64_t от, std::int64_t до) {
+    auto& в = вещи_[вещь];
+    в.От[static_cast<std::size_t>(часть)] = от;
+    в.До[static_cast<std::size_t>(часть)] = до;
+    ждут_.push_back({static_cast<std::uint32_t>(вещь), static_cast<Часть>(часть)});
+}
+
+void СъемкаВещей::Первая(int индекс, std::int64_t конец) {
+    const auto k = static_cast<std::size_t>(индекс);
+    if (k >= вещи_.size()) вещи_.resize(k + 1);
+    auto& в = вещи_[k];
+    const std::int64_t метка = ДлинаМетки(НомерПервойВещи + индекс);
+    if (!(в.Коды[ЧастьМетка] = ПроверитьУчасток(конец - метка, метка, размер_)))
+        Снимать(k, ЧастьМетка, конец - метка, конец);
+    // The name's length is known once its byte is read: the field is taken as long as it can be.
+    if (!(в.Коды[ЧастьНазвание] = ПроверитьУчасток(конец, 1, размер_))) {
+        const std::int64_t предел = std::min<std::int64_t>(размер_, НаибольшаяПозиция);
+        Снимать(k, ЧастьНазвание, конец, std::min(конец + НаибольшееПолеНазвания, предел));
+    }
+}
+
+void СъемкаВещей::Третья(int индекс, std::int64_t конец) {
+    const auto k = static_cast<std::size_t>(индекс);
+    if (k >= вещи_.size()) return;  // never: an item's first marker comes before its third
+    if (!(вещи_[k].Коды[ЧастьБлок] = ПроверитьУчасток(конец, РазмерБлокаДанных, размер_)))
+        Снимать(k, ЧастьБлок, конец, конец + РазмерБлокаДанных);
+}
+
+namespace {
+
+// Adds to a waiting part what `байты` at `начало` hold of it. True when the part is whole, or was
+// refused by its length byte.
+template <class Вещь>
+bool Дополнить(Вещь& в, Часть часть, std::int64_t начало, std::span<const std::uint8_t> байты,
+               std::int64_t размер) {
+    const auto ч = static_cast<std::size_t>(часть);
+    std::string& есть = БайтыЧасти(в.Образ, часть);
+    const std::int64_t конец = начало + static_cast<std::int64_t>(байты.size());
+    const std::int64_t курсор = в.От[ч] + static_cast<std::int64_t>(есть.size());
+    if (курсор >= начало && курсор < конец) {
+        if (часть == ЧастьНазвание && !в.ДлинаНазвания) {
+            // The length byte first: the field is then taken as long as it is, and no longer.
+            в.ДлинаНазвания = true;
+            const std::int64_t длина = СмещениеНазвания + байты[static_cast<std::size_t>(курсор - начало)];
+            if ((в.Коды[ч] = ПроверитьУчасток(в.От[ч], длина, размер))) return true;
+            в.До[ч] = в.От[ч] + длина;
+            есть.reserve(static_cast<std::size_t>(длина));
+        }
+        const std::int64_t до = std::min(в.До[ч], конец);
+        есть.append(reinterpret_cast<const char*>(байты.data()) + (курсор - начало),
+                    static_cast<std::size_t>(до - курсор));
+    }
+    return в.От[ч] + static_cast<std::int64_t>(есть.size()) >= в.До[ч];
+}
+
+}  // namespace
+
+void СъемкаВещей::Окно(std::int64_t начало, std::span<const std::uint8_t> байты) {
+    std::erase_if(ждут_,
+                  [&](const Ожидание& о) { return Дополнить(вещи_[о.Вещь], о.Какая, начало, байты, размер_); });
+}
+
+void СъемкаВещей::Закончить(const std::vector<ПозицияВещи>& позиции) {
+    const std::size_t n = позиции.size();
+    вещи_.resize(std::min(вещи_.size(), n));
+    std::erase_if(ждут_, [n](const Ожидание& о) { return о.Вещь >= n; });
+    // What the scan did not read: the file past the point where its items were settled, or past the
+    // last position it may name. A few parts at most, read one by one.
+    std::vector<std::uint8_t> байты(static_cast<std::size_t>(НаибольшееПолеНазвания));
+    for (const Ожидание& о : ждут_) {
+        auto& в = вещи_[о.Вещь];
+        const auto ч = static_cast<std::size_t>(о.Какая);
+        for (;;) {
+            const std::int64_t курсор = в.От[ч] + static_cast<std::int64_t>(БайтыЧасти(в.Образ, о.Какая).size());
+            if (курсор >= в.До[ч]) break;
+            std::size_t прочитано = 0;
+            if (auto ошибка = источник_.Прочесть(
+                    курсор, std::span(байты.data(), static_cast<std::size_t>(в.До[ч] - курсор)), прочитано)) {
+                if (!сбой_.Ошибка || static_cast<int>(о.Вещь) < сбой_.Индекс)
+                    сбой_ = {ошибка, static_cast<int>(о.Вещь)};
+                break;
+            }
+            if (прочитано == 0) break;  // the file is shorter now than when its size was read
+            if (Дополнить(в, о.Какая, курсор, std::span<const std::uint8_t>(байты.data(), прочитано), размер_))
+                break;
+        }
+    }
+    ждут_.clear();
+    // A part still short of its end is past the end of the file, as a display's read would find.
+    for (auto& в : вещи_) {
+        for (std::size_t ч = 0; ч < ЧислоЧастей; ++ч) {
+            if (в.Коды[ч]) continue;
+            const std::string& есть = БайтыЧасти(в.Образ, static_cast<Часть>(ч));
+            if (в.От[ч] + static_cast<std::int64_t>(есть.size()) < в.До[ч] ||
+                (ч == ЧастьНазвание && !в.ДлинаНазвания))
+                в.Коды[ч] = КодЗаКонцомФайла;
+        }
+    }
+}
+
+СбойЧтения СъемкаВещей::Пройти(const std::vector<int>& индексы,
+                               const std::function<bool(int, ОбразВещи&)>& принять) const {
+    const std::size_t n = индексы.empty() ? вещи_.size() : индексы.size();
+    if (ошибкаРазмера_) return {ошибкаРазмера_, n ? (индексы.empty() ? 0 : индексы.front()) : -1};
+    for (std::size_t j = 0; j < n; ++j) {
+        const int индекс = индексы.empty() ? static_cast<int>(j) : индексы[j];
+        if (сбой_.Ошибка && индекс >= сбой_.Индекс) return {сбой_.Ошибка, индекс};
+        const Вещь& в = вещи_[static_cast<std::size_t>(индекс)];
+        for (const int код : в.Коды)
+            if (код) return {ОшибкаПоКоду(код), индекс};
+        ОбразВещи образ = в.Образ;
+        if (!принять(индекс, образ)) break;
+    }
+    return {};
 }
 
 }  // namespace itemed

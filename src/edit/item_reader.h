@@ -41,4 +41,40 @@ private:
     std::size_t размерБуфера_;
 };
 
+// The items' bytes taken while the index scans the file (`Индексировать` with this as its
+// observer): the same bytes a `ЧтецВещей` would give, without a second pass. Each item's parts are
+// kept as the scan passes them, a few hundred bytes per item; parts the scan did not read (past the
+// end of a scan that stopped early) are read at `Закончить`.
+class СъемкаВещей final : public НаблюдательИндекса {
+public:
+    explicit СъемкаВещей(ИсточникБайтов& источник);
+    ~СъемкаВещей() override;
+    СъемкаВещей(const СъемкаВещей&) = delete;
+    СъемкаВещей& operator=(const СъемкаВещей&) = delete;
+
+    void Первая(int индекс, std::int64_t конец) override;
+    void Третья(int индекс, std::int64_t конец) override;
+    void Окно(std::int64_t начало, std::span<const std::uint8_t> байты) override;
+
+    // After the scan: keeps the items of its index `позиции` only and reads what is still missing.
+    // A failed read is the pass's error, given by `Пройти` when it reaches that item.
+    void Закончить(const std::vector<ПозицияВещи>& позиции);
+
+    // As `ЧтецВещей::Пройти` over the items at `индексы` (ascending; empty: all of them).
+    СбойЧтения Пройти(const std::vector<int>& индексы,
+                      const std::function<bool(int индекс, ОбразВещи& образ)>& принять) const;
+
+private:
+    struct Вещь;
+    struct Ожидание;
+    void Снимать(std::size_t вещь, int часть, std::int64_t от, std::int64_t до);
+
+    ИсточникБайтов& источник_;
+    std::int64_t размер_ = 0;
+    ОшибкаВВ ошибкаРазмера_;
+    std::vector<Вещь> вещи_;
+    std::vector<Ожидание> ждут_;  // parts not yet whole, in file order
+    СбойЧтения сбой_;             // a read at `Закончить` failed
+};
+
 }  // namespace itemed

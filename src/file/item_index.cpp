@@ -52,8 +52,8 @@ std::size_t НайтиПодчеркиванияG(const std::uint8_t* с, std::s
 // once (52210 is no item number): each number it begins is looked at.
 class Проход {
 public:
-    Проход(std::int64_t размер, std::int64_t предел)
-        : размер_(размер), предел_(предел), ждетТретьей_(ЧислоНомеров) {}
+    Проход(std::int64_t размер, std::int64_t предел, НаблюдательИндекса* наблюдатель)
+        : размер_(размер), предел_(предел), ждетТретьей_(ЧислоНомеров), наблюдатель_(наблюдатель) {}
 
     // The occurrence of "__G" at the 0-based `начало`, with `после` the bytes after "__G" that lie
     // within the data (at most 5 of them are looked at).
@@ -93,12 +93,14 @@ private:
             --ждут_;
             записи_[k].Данные = static_cast<std::int32_t>(конец + 1);
             if (конец == размер_) обрезка_ = std::min(обрезка_, k + 1);
+            if (наблюдатель_) наблюдатель_->Третья(static_cast<int>(k), конец);
             return;  // its number is behind the chain: nothing else to do with it
         }
         if (число != номер_) return;
         if (стадия_ == 0) {
             первая_ = static_cast<std::int32_t>(конец + 1);
             стадия_ = 1;
+            if (наблюдатель_) наблюдатель_->Первая(static_cast<int>(k), конец);
             return;
         }
         записи_.push_back({первая_, 0});
@@ -117,11 +119,12 @@ private:
     int ждут_ = 0;
     std::vector<ПозицияВещи> записи_;  // Данные 0 until the third marker is found
     std::size_t обрезка_ = static_cast<std::size_t>(-1);
+    НаблюдательИндекса* наблюдатель_;
 };
 
 }  // namespace
 
-ИтогИндекса Индексировать(ИсточникБайтов& источник, std::size_t размерБуфера) {
+ИтогИндекса Индексировать(ИсточникБайтов& источник, std::size_t размерБуфера, НаблюдательИндекса* наблюдатель) {
     ИтогИндекса итог;
     std::int64_t размер = 0;
     if (auto ошибка = источник.Размер(размер)) {
@@ -134,7 +137,7 @@ private:
 
     // Room for a marker's tail kept from the previous read and for new bytes after it.
     std::vector<std::uint8_t> буфер(std::max(размерБуфера, 2 * ДлиннейшаяМетка));
-    Проход проход(размер, предел);
+    Проход проход(размер, предел, наблюдатель);
     std::int64_t начало = 0;  // 0-based offset of буфер[0]
     std::size_t заполнено = 0;
     bool конецДанных = предел == 0;
@@ -170,6 +173,7 @@ private:
             проход.Вхождение(начало + static_cast<std::int64_t>(k), буфер.data() + k + 3, заполнено - k - 3);
             i = k + 1;
         }
+        if (наблюдатель) наблюдатель->Окно(начало, std::span<const std::uint8_t>(буфер.data(), заполнено));
         i = std::max(i, последнийСтарт);
         std::memmove(буфер.data(), буфер.data() + i, заполнено - i);
         начало += static_cast<std::int64_t>(i);

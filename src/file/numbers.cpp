@@ -368,10 +368,17 @@ std::string_view Обрезать(std::string_view текст) {
 }
 
 std::string ЧислоВТекст(std::int64_t значение) {
-    std::array<char, 24> буфер{};
-    auto [конец, ошибка] = std::to_chars(буфер.data(), буфер.data() + буфер.size(), значение);
-    (void)ошибка;  // 24 characters hold any 64-bit value
-    return std::string(буфер.data(), конец);
+    // Digits from the last one back: a box's text is formed for every value of every item shown.
+    std::array<char, 24> буфер;
+    char* начало = буфер.data() + буфер.size();
+    std::uint64_t остаток =
+        значение < 0 ? 0 - static_cast<std::uint64_t>(значение) : static_cast<std::uint64_t>(значение);
+    do {
+        *--начало = static_cast<char>('0' + остаток % 10);
+        остаток /= 10;
+    } while (остаток != 0);
+    if (значение < 0) *--начало = '-';
+    return std::string(начало, буфер.data() + буфер.size());
 }
 
 }  // namespace itemed

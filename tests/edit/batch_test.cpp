@@ -102,15 +102,19 @@ void PrintTo(const СлучайЧтеца& с, std::ostream* os) { *os << с.И�
 
 class Чтец : public ::testing::TestWithParam<СлучайЧтеца> {};
 
+std::vector<std::uint8_t> БайтыСлучая(const СлучайЧтеца& с) {
+    std::vector<ПозицияВещи> позиции;
+    std::vector<std::uint8_t> байты =
+        с.Промежуток ? ФайлСПромежутком(40, 5000, позиции) : СобратьФайл(Вещи()).Байты;
+    байты.resize(байты.size() - с.Обрезать);
+    return байты;
+}
+
 // Whatever the layout and the buffer, the pass gives each item the bytes a display reads, in order,
 // and stops at the first item a display could not read, with its error.
 TEST_P(Чтец, ДаетТоЖеЧтоПоказ) {
     const auto& с = GetParam();
-    std::vector<ПозицияВещи> позиции;
-    СобранныйФайл собранный = СобратьФайл(Вещи());
-    std::vector<std::uint8_t> байты = собранный.Байты;
-    if (с.Промежуток) байты = ФайлСПромежутком(40, 5000, позиции);
-    байты.resize(байты.size() - с.Обрезать);
+    const std::vector<std::uint8_t> байты = БайтыСлучая(с);
     Игра игра(Вещи());
     ЗаписатьФайл(игра.Папка.Путь() / "items.000", байты);
     ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
@@ -136,6 +140,36 @@ TEST_P(Чтец, ДаетТоЖеЧтоПоказ) {
         EXPECT_EQ(сбой.Ошибка.Код, КодЗаКонцомФайла);
     } else {
         EXPECT_FALSE(сбой.Ошибка);
+    }
+}
+
+// The bytes taken while the index scans the file are those a second pass reads, item for item, and
+// the pass ends at the same item with the same error.
+TEST_P(Чтец, СъемкаПриИндексеДаетТоЖе) {
+    const auto& с = GetParam();
+    БайтыВПамяти источник(БайтыСлучая(с));
+    СъемкаВещей съемка(источник);
+    const ИтогИндекса индекс = Индексировать(источник, с.Буфер, &съемка);
+    ASSERT_FALSE(индекс.Ошибка);
+    ASSERT_FALSE(индекс.Записи.empty());
+    съемка.Закончить(индекс.Записи);
+
+    using Данные = std::vector<std::pair<int, ОбразВещи>>;
+    const auto собрать = [](Данные& куда) {
+        return [&куда](int индекс, ОбразВещи& образ) {
+            куда.emplace_back(индекс, образ);
+            return true;
+        };
+    };
+    for (const std::vector<int>& индексы : {std::vector<int>{}, std::vector<int>{1, 3}}) {
+        Данные снято, прочитано;
+        const СбойЧтения сбойСъемки = съемка.Пройти(индексы, собрать(снято));
+        ЧтецВещей чтец(источник, индекс.Записи, индексы, с.Буфер);
+        const СбойЧтения сбойЧтеца = чтец.Пройти(собрать(прочитано));
+        EXPECT_FALSE(прочитано.empty());
+        EXPECT_TRUE(снято == прочитано) << индексы.size();
+        EXPECT_EQ(сбойСъемки.Ошибка.Код, сбойЧтеца.Ошибка.Код) << индексы.size();
+        EXPECT_EQ(сбойСъемки.Индекс, сбойЧтеца.Индекс) << индексы.size();
     }
 }
 
@@ -484,6 +518,34 @@ INSTANTIATE_TEST_SUITE_P(
             4,
             {{3, Сила}}}),
     ИмяИзСлучая{});
+
+// A command that keeps the items' bytes from the open reads the file again after its own write: the
+// same sheet applied twice changes nothing the second time, where stale bytes would change it again.
+TEST(ЗаписатьВсе, ПослеСвоейЗаписиВещиЧитаютсяСнова) {
+    Игра игра(Вещи());
+    игра.Редактор.ЗапоминатьВещи(true);
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    const std::string лист = ЛистИгры(игра, {{1, {{"Доспех", "9"}}}});
+    const ПроверкаЛиста первая = Проверить(игра, лист);
+    ASSERT_EQ(первая.Изменения.size(), 1u);
+    ASSERT_EQ(игра.Редактор.ЗаписатьВсе(первая.Изменения).Итог, Исход::Готово);
+    const auto после = игра.Байты();
+
+    const ПроверкаЛиста вторая = Проверить(игра, лист);
+    EXPECT_TRUE(вторая.Отказы.empty());
+    EXPECT_TRUE(вторая.Изменения.empty());
+    std::string доспех;
+    EXPECT_EQ(игра.Редактор
+                  .ПрочестьВещи({1},
+                                [&](int, ОбразВещи& образ) {
+                                    доспех = ПоказатьОбраз(образ).Вид.Поля[Доспех].Текст;
+                                    return true;
+                                })
+                  .Итог,
+              Исход::Готово);
+    EXPECT_EQ(доспех, "9");
+    EXPECT_EQ(игра.Байты(), после);
+}
 
 struct СлучайОтказаЛиста {
     const char* Имя;
