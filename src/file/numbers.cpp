@@ -3,6 +3,7 @@
 
 #include "file/runtime.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -115,6 +116,13 @@ double ВЧисло(const ДесятичноеЧисло& число) {
 }  // namespace
 
 double ТекстВЧисло(std::string_view текст) {
+    // The usual text of a box, up to 15 plain digits, is the whole number it spells, exactly; a batch
+    // checks every box of every item it changes.
+    if (!текст.empty() && текст.size() <= 15 && std::all_of(текст.begin(), текст.end(), ЭтоЦифра)) {
+        std::int64_t целое = 0;
+        for (const char c : текст) целое = целое * 10 + (c - '0');
+        return static_cast<double>(целое);
+    }
     Чтец чтец(текст);
     if (чтец.Текущий() == '&') {
         Чтец запомненный = чтец;
@@ -368,17 +376,10 @@ std::string_view Обрезать(std::string_view текст) {
 }
 
 std::string ЧислоВТекст(std::int64_t значение) {
-    // Digits from the last one back: a box's text is formed for every value of every item shown.
     std::array<char, 24> буфер;
-    char* начало = буфер.data() + буфер.size();
-    std::uint64_t остаток =
-        значение < 0 ? 0 - static_cast<std::uint64_t>(значение) : static_cast<std::uint64_t>(значение);
-    do {
-        *--начало = static_cast<char>('0' + остаток % 10);
-        остаток /= 10;
-    } while (остаток != 0);
-    if (значение < 0) *--начало = '-';
-    return std::string(начало, буфер.data() + буфер.size());
+    const auto [конец, ошибка] = std::to_chars(буфер.data(), буфер.data() + буфер.size(), значение);
+    (void)ошибка;  // 24 characters hold any 64-bit value
+    return std::string(буфер.data(), static_cast<std::size_t>(конец - буфер.data()));
 }
 
 }  // namespace itemed
