@@ -69,15 +69,22 @@ inline Итог Запустить(const std::vector<std::string>& аргуме�
     return итог;
 }
 
-// {DIR} stands for `папка`.
+inline void ЗаписатьТекст(const std::filesystem::path& путь, const std::string& текст) {
+    std::ofstream f(путь, std::ios::binary | std::ios::trunc);
+    f << текст;
+}
+
+// {DIR} stands for `папка`, {OUT} for `выводы`.
 inline Итог ЗапуститьВ(const ВременнаяПапка& папка, std::vector<std::string> аргументы,
                        const ВременнаяПапка& выводы, int закрыть = -1) {
-    for (auto& а : аргументы)
+    for (auto& а : аргументы) {
         if (а.starts_with("{DIR}")) а = папка.Строка() + а.substr(5);
+        if (а.starts_with("{OUT}")) а = выводы.Строка() + а.substr(5);
+    }
     return Запустить(аргументы, выводы.Путь(), закрыть);
 }
 
-// A saved game in a temporary folder, and a second folder for the child's output.
+// A saved game in a temporary folder, and a second folder for the child's output and the sheets.
 struct Игра {
     ВременнаяПапка папка;
     ВременнаяПапка выводы;
@@ -89,6 +96,11 @@ struct Игра {
     }
     Итог Выполнить(const std::vector<std::string>& аргументы, int закрыть = -1) const {
         return ЗапуститьВ(папка, аргументы, выводы, закрыть);
+    }
+    // Writes `текст` as {OUT}/`имя` (a sheet) and returns that argument.
+    std::string Лист(const std::string& текст, const std::string& имя = "sheet") const {
+        ЗаписатьТекст(выводы.Путь() / имя, текст);
+        return "{OUT}/" + имя;
     }
     std::vector<std::uint8_t> Байты() const { return ПрочестьВесьФайл(путь); }
 };

@@ -2,6 +2,7 @@
 // and `--json` read back by `apply` however a spreadsheet program or jq saved them; refusals that
 // leave the file as it was; `diff` of folders, item files and backups.
 
+#include "cli_test_support.h"
 #include "common/case_names.h"
 #include "common/code_page.h"
 #include "common/item_fixture.h"
@@ -24,25 +25,8 @@
 namespace itemed::test {
 namespace {
 
-struct Итог {
-    int Код = -1;
-    std::string Вывод;
-    std::string Сообщения;
-};
-
-std::string ПрочестьТекст(const std::filesystem::path& путь) {
-    std::ifstream f(путь, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void ЗаписатьТекст(const std::filesystem::path& путь, const std::string& текст) {
-    std::ofstream f(путь, std::ios::binary | std::ios::trunc);
-    f << текст;
-}
-
-int Р(std::string_view поле) { return СтрокаПоКлючу(поле).value(); }
-
-std::vector<ВещьДляФайла> Вещи() {
+// Three items: a sword with its damage, a shield, and an amulet with a value the editor only shows.
+std::vector<ВещьДляФайла> ВещиЛиста() {
     ВещьДляФайла меч{Cp("Меч Света"), 24};
     меч.СУроном(5, 12).С(Р("КолГемм"), 2).С(Р("Атака"), 10).С(Р("ТребСила"), 20);
     ВещьДляФайла щит{Cp("Щит")};
@@ -51,37 +35,6 @@ std::vector<ВещьДляФайла> Вещи() {
     амулет.С(Р("Жизнь"), 0x80000001u).С(Р("Магия"), 4);
     return {меч, щит, амулет};
 }
-
-// A saved game in a temporary folder, and a second folder for the child's output and the sheets.
-struct Игра {
-    ВременнаяПапка папка;
-    ВременнаяПапка выводы;
-    СобранныйФайл файл;
-    std::string путь;
-
-    explicit Игра(const std::vector<ВещьДляФайла>& вещи = Вещи()) : файл(СобратьФайл(вещи)) {
-        путь = папка.ЗаписатьВещи(файл.Байты);
-    }
-    // {DIR} stands for the save folder, {OUT} for the other one.
-    Итог Выполнить(std::vector<std::string> аргументы) const {
-        for (auto& а : аргументы) {
-            if (а.starts_with("{DIR}")) а = папка.Строка() + а.substr(5);
-            if (а.starts_with("{OUT}")) а = выводы.Строка() + а.substr(5);
-        }
-        Итог итог;
-        итог.Код = ЗапуститьПрограмму(ITEMED_CLI_PATH, аргументы, выводы.Путь() / "stdout.txt",
-                                      выводы.Путь() / "stderr.txt");
-        итог.Вывод = ПрочестьТекст(выводы.Путь() / "stdout.txt");
-        итог.Сообщения = ПрочестьТекст(выводы.Путь() / "stderr.txt");
-        return итог;
-    }
-    // Writes `текст` as the sheet {OUT}/sheet and returns that argument.
-    std::string Лист(const std::string& текст, const std::string& имя = "sheet") const {
-        ЗаписатьТекст(выводы.Путь() / имя, текст);
-        return "{OUT}/" + имя;
-    }
-    std::vector<std::uint8_t> Байты() const { return ПрочестьВесьФайл(путь); }
-};
 
 // The rows of a CSV text, read by the program's own sheet reader.
 std::vector<std::vector<std::string>> Строки(const std::string& csv) {
@@ -138,7 +91,7 @@ const std::string Новое = "Меч \"Тьмы\", новый";
 // ---- dump --csv ---------------------------------------------------------------------------------
 
 TEST(Таблица, DumpCsvСBomCrlfИРасшифрованнымУроном) {
-    Игра игра;
+    Игра игра(ВещиЛиста());
     const Итог итог = игра.Выполнить({"dump", "{DIR}", "--csv"});
     ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
     std::string заголовок = "\xEF\xBB\xBFindex,number,name";
@@ -156,7 +109,7 @@ class КругЧерезТаблицу : public ::testing::TestWithParam<Спо�
 // The sheet of dump --csv, changed and saved as a spreadsheet program saves it, written back by
 // apply: the file holds what `set` would have written, and dump shows the changes.
 TEST_P(КругЧерезТаблицу, ApplyПишетТоЖеЧтоSet) {
-    Игра игра;
+    Игра игра(ВещиЛиста());
     const Итог дамп = игра.Выполнить({"dump", "{DIR}", "--csv"});
     ASSERT_EQ(дамп.Код, 0);
     auto строки = Строки(дамп.Вывод);
@@ -173,7 +126,7 @@ TEST_P(КругЧерезТаблицу, ApplyПишетТоЖеЧтоSet) {
     EXPECT_EQ(итог.Вывод, "Изменено вещей: 2, значений: 3\n");
     EXPECT_EQ(итог.Сообщения, "");
 
-    Игра какSet;
+    Игра какSet(ВещиЛиста());
     ASSERT_EQ(какSet.Выполнить({"set", "{DIR}", "0", "--name", Новое, "МинУрон=6"}).Код, 0);
     ASSERT_EQ(какSet.Выполнить({"set", "{DIR}", "1", "Доспех=9"}).Код, 0);
     EXPECT_EQ(игра.Байты(), какSet.Байты());
@@ -189,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Случаи, КругЧерезТаблицу,
 
 // The JSON of dump --json, changed as jq changes it, through standard input.
 TEST(КругЧерезJson, ПравкаКакJqЧерезСтандартныйВвод) {
-    Игра игра;
+    Игра игра(ВещиЛиста());
     const Итог дамп = игра.Выполнить({"dump", "{DIR}", "--json"});
     ASSERT_EQ(дамп.Код, 0);
     auto j = nlohmann::json::parse(дамп.Вывод);
@@ -222,7 +175,7 @@ TEST(КругЧерезJson, ПравкаКакJqЧерезСтандартны�
 const std::string ЗаголовокЛиста = "index;number;name;Доспех;МинУрон;МаксУрон;Жизнь;КолГемм\r\n";
 
 TEST(Проба, DryRunВыводитКаждоеИзменениеИНичегоНеПишет) {
-    Игра игра;
+    Игра игра(ВещиЛиста());
     const Итог итог =
         игра.Выполнить({"apply", "{DIR}",
                         игра.Лист(ЗаголовокЛиста + "0;521;\"Меч; \"\"Тьмы\"\"\";;6;;;99\r\n1;522;Щит;8\r\n"
@@ -252,7 +205,7 @@ class ОтказТаблицы : public ::testing::TestWithParam<СлучайО�
 // Nothing of a refused sheet is written, not even its good rows, and every refused row is listed.
 TEST_P(ОтказТаблицы, НичегоНеЗаписаноКаждаяСтрокаНазвана) {
     const auto& с = GetParam();
-    Игра игра;
+    Игра игра(ВещиЛиста());
     std::vector<std::string> аргументы{"apply", "{DIR}", игра.Лист(ЗаголовокЛиста + с.Строки)};
     аргументы.insert(аргументы.end(), с.Аргументы.begin(), с.Аргументы.end());
     const Итог итог = игра.Выполнить(аргументы);
@@ -295,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
     ИмяИзСлучая{});
 
 TEST(Копия, КопияДоЗаписи) {
-    Игра игра;
+    Игра игра(ВещиЛиста());
     ВременнаяПапка состояние;
 #ifdef _WIN32
     _putenv_s("LOCALAPPDATA", состояние.Строка().c_str());
@@ -327,8 +280,8 @@ class Сравнение : public ::testing::TestWithParam<СлучайСрав�
 
 TEST_P(Сравнение, ОднаСтрокаНаРазличие) {
     const auto& с = GetParam();
-    Игра а;
-    auto вещи = Вещи();  // built here: the code page's tables are not ready while cases are made
+    Игра а(ВещиЛиста());
+    auto вещи = ВещиЛиста();  // built here: the code page's tables are not ready while cases are made
     с.Б(вещи);
     Игра б(вещи);
     std::vector<std::string> аргументы;
@@ -387,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What a restore would change: the folder against a backup of it, made before a write.
 TEST(СравнениеСохранений, ПапкаПротивКопии) {
-    Игра игра;
+    Игра игра(ВещиЛиста());
     ВременнаяПапка состояние;
 #ifdef _WIN32
     _putenv_s("LOCALAPPDATA", состояние.Строка().c_str());
@@ -404,7 +357,7 @@ TEST(СравнениеСохранений, ПапкаПротивКопии) {
 }
 
 TEST(СравнениеСохранений, НетФайлаИПовреждённыйФайл) {
-    Игра игра;
+    Игра игра(ВещиЛиста());
     const Итог нет = игра.Выполнить({"diff", "{DIR}", "{OUT}/nothing"});
     EXPECT_EQ(нет.Код, 2);
     EXPECT_NE(нет.Сообщения.find("Нет такой папки или файла"), std::string::npos) << нет.Сообщения;
