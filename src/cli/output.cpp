@@ -277,8 +277,9 @@ void ДобавитьСтрокуJson(std::string& json, std::string_view тек
 }
 
 void ДобавитьЗначениеJson(std::string& json, std::string_view текст) {
-    // A box's usual text is already the number as JSON writes it: digits, no leading zero.
-    if (!текст.empty() && ЛишьЦифры(текст) && (текст.size() == 1 || текст.front() != '0')) {
+    // A box's usual text is already the number as JSON writes it: digits, no leading zero, well
+    // within 64 bits.
+    if (!текст.empty() && текст.size() <= 18 && ЛишьЦифры(текст) && (текст.size() == 1 || текст.front() != '0')) {
         json += текст;
         return;
     }
