@@ -188,12 +188,22 @@ std::string& БайтыЧасти(ОбразВещи& образ, Часть ч�
 
 // ---- Taking the items' bytes during the index scan -----------------------------------------------
 
+namespace {
+
+// The pieces of the store: large enough that a part never waits long for a new one, small enough that
+// a file of a few items keeps little.
+constexpr std::size_t РазмерКуска = std::size_t{1} << 20;
+
+}  // namespace
+
 struct СъемкаВещей::Вещь {
-    ОбразВещи Образ;
-    std::array<std::int64_t, ЧислоЧастей> От{};  // 0-based, the end excluded
-    std::array<std::int64_t, ЧислоЧастей> До{};
-    std::array<int, ЧислоЧастей> Коды{};  // as in `Ожидание`
-    bool ДлинаНазвания = false;           // the name field's length byte is read: До is its end
+    std::int64_t Первая = 0;  // 0-based end of the first marker: the name field begins there
+    std::int64_t Данные = 0;  // 0-based start of the parameter block
+    std::array<std::uint32_t, ЧислоЧастей> Место{};  // of each part's bytes in the store
+    std::array<std::uint16_t, ЧислоЧастей> Есть{};   // bytes taken so far
+    std::array<std::uint16_t, ЧислоЧастей> Длина{};  // bytes wanted; the name's once its length byte is read
+    std::array<int, ЧислоЧастей> Коды{};            // as in `Ожидание`
+    bool ДлинаНазвания = false;                    // the name field's length byte is read
 };
 
 struct СъемкаВещей::Ожидание {
@@ -203,70 +213,95 @@ struct СъемкаВещей::Ожидание {
 
 СъемкаВещей::СъемкаВещей(ИсточникБайтов& источник) : источник_(источник) {
     ошибкаРазмера_ = источник_.Размер(размер_);
+    занятоВКуске_ = РазмерКуска;  // no piece yet
 }
 
 СъемкаВещей::~СъемкаВещей() = default;
 
-void СъемкаВещей::Снимать(std::size_t вещь, int часть, std::int64_t от, std::int64_t до) {
+std::uint32_t СъемкаВещей::Отвести(std::size_t длина) {
+    if (занятоВКуске_ + длина > РазмерКуска) {
+        // Left uninitialised: only the bytes taken are ever written and read.
+        куски_.push_back(std::make_unique_for_overwrite<char[]>(РазмерКуска));
+        занятоВКуске_ = 0;
+    }
+    const std::size_t место = (куски_.size() - 1) * РазмерКуска + занятоВКуске_;
+    занятоВКуске_ += длина;
+    return static_cast<std::uint32_t>(место);
+}
+
+char* СъемкаВещей::Байты(std::uint32_t место) const {
+    return куски_[место / РазмерКуска].get() + место % РазмерКуска;
+}
+
+std::int64_t СъемкаВещей::Начало(std::size_t вещь, int часть) const {
+    const Вещь& в = вещи_[вещь];
+    switch (часть) {
+    case ЧастьМетка: return в.Первая - ДлинаМетки(НомерПервойВещи + static_cast<int>(вещь));
+    case ЧастьНазвание: return в.Первая;
+    default: return в.Данные;
+    }
+}
+
+void СъемкаВещей::Снимать(std::size_t вещь, int часть, std::int64_t длина) {
     auto& в = вещи_[вещь];
-    в.От[static_cast<std::size_t>(часть)] = от;
-    в.До[static_cast<std::size_t>(часть)] = до;
+    const auto ч = static_cast<std::size_t>(часть);
+    в.Длина[ч] = static_cast<std::uint16_t>(длина);
+    // The name's room is set aside once its length byte tells how long it is.
+    if (часть != ЧастьНазвание) в.Место[ч] = Отвести(static_cast<std::size_t>(длина));
     ждут_.push_back({static_cast<std::uint32_t>(вещь), static_cast<Часть>(часть)});
 }
 
 void СъемкаВещей::Первая(int индекс, std::int64_t конец) {
     const auto k = static_cast<std::size_t>(индекс);
+    // Room for every item number at once (under 2 MiB, touched only as items come): no moves.
+    if (вещи_.empty()) вещи_.reserve(НомерПоследнейВещи - НомерПервойВещи + 1);
     if (k >= вещи_.size()) вещи_.resize(k + 1);
     auto& в = вещи_[k];
+    в.Первая = конец;
     const std::int64_t метка = ДлинаМетки(НомерПервойВещи + индекс);
-    if (!(в.Коды[ЧастьМетка] = ПроверитьУчасток(конец - метка, метка, размер_)))
-        Снимать(k, ЧастьМетка, конец - метка, конец);
+    if (!(в.Коды[ЧастьМетка] = ПроверитьУчасток(конец - метка, метка, размер_))) Снимать(k, ЧастьМетка, метка);
     // The name's length is known once its byte is read: the field is taken as long as it can be.
     if (!(в.Коды[ЧастьНазвание] = ПроверитьУчасток(конец, 1, размер_))) {
         const std::int64_t предел = std::min<std::int64_t>(размер_, НаибольшаяПозиция);
-        Снимать(k, ЧастьНазвание, конец, std::min(конец + НаибольшееПолеНазвания, предел));
+        Снимать(k, ЧастьНазвание, std::min(НаибольшееПолеНазвания, предел - конец));
     }
 }
 
 void СъемкаВещей::Третья(int индекс, std::int64_t конец) {
     const auto k = static_cast<std::size_t>(индекс);
     if (k >= вещи_.size()) return;  // never: an item's first marker comes before its third
+    вещи_[k].Данные = конец;
     if (!(вещи_[k].Коды[ЧастьБлок] = ПроверитьУчасток(конец, РазмерБлокаДанных, размер_)))
-        Снимать(k, ЧастьБлок, конец, конец + РазмерБлокаДанных);
+        Снимать(k, ЧастьБлок, РазмерБлокаДанных);
 }
-
-namespace {
 
 // Adds to a waiting part what `байты` at `начало` hold of it. True when the part is whole, or was
 // refused by its length byte.
-template <class Вещь>
-bool Дополнить(Вещь& в, Часть часть, std::int64_t начало, std::span<const std::uint8_t> байты,
-               std::int64_t размер) {
+bool СъемкаВещей::Дополнить(std::size_t вещь, int часть, std::int64_t начало, std::span<const std::uint8_t> байты) {
+    auto& в = вещи_[вещь];
     const auto ч = static_cast<std::size_t>(часть);
-    std::string& есть = БайтыЧасти(в.Образ, часть);
+    const std::int64_t от = Начало(вещь, часть);
     const std::int64_t конец = начало + static_cast<std::int64_t>(байты.size());
-    const std::int64_t курсор = в.От[ч] + static_cast<std::int64_t>(есть.size());
+    const std::int64_t курсор = от + в.Есть[ч];
     if (курсор >= начало && курсор < конец) {
         if (часть == ЧастьНазвание && !в.ДлинаНазвания) {
             // The length byte first: the field is then taken as long as it is, and no longer.
             в.ДлинаНазвания = true;
             const std::int64_t длина = СмещениеНазвания + байты[static_cast<std::size_t>(курсор - начало)];
-            if ((в.Коды[ч] = ПроверитьУчасток(в.От[ч], длина, размер))) return true;
-            в.До[ч] = в.От[ч] + длина;
-            есть.reserve(static_cast<std::size_t>(длина));
+            if ((в.Коды[ч] = ПроверитьУчасток(от, длина, размер_))) return true;
+            в.Длина[ч] = static_cast<std::uint16_t>(длина);
+            в.Место[ч] = Отвести(static_cast<std::size_t>(длина));
         }
-        const std::int64_t до = std::min(в.До[ч], конец);
-        есть.append(reinterpret_cast<const char*>(байты.data()) + (курсор - начало),
+        const std::int64_t до = std::min(от + в.Длина[ч], конец);
+        std::memcpy(Байты(в.Место[ч]) + в.Есть[ч], байты.data() + (курсор - начало),
                     static_cast<std::size_t>(до - курсор));
+        в.Есть[ч] = static_cast<std::uint16_t>(до - от);
     }
-    return в.От[ч] + static_cast<std::int64_t>(есть.size()) >= в.До[ч];
+    return в.Есть[ч] >= в.Длина[ч] && (часть != ЧастьНазвание || в.ДлинаНазвания);
 }
 
-}  // namespace
-
 void СъемкаВещей::Окно(std::int64_t начало, std::span<const std::uint8_t> байты) {
-    std::erase_if(ждут_,
-                  [&](const Ожидание& о) { return Дополнить(вещи_[о.Вещь], о.Какая, начало, байты, размер_); });
+    std::erase_if(ждут_, [&](const Ожидание& о) { return Дополнить(о.Вещь, о.Какая, начало, байты); });
 }
 
 void СъемкаВещей::Закончить(const std::vector<ПозицияВещи>& позиции) {
@@ -279,18 +314,20 @@ void СъемкаВещей::Закончить(const std::vector<Позиция
     for (const Ожидание& о : ждут_) {
         auto& в = вещи_[о.Вещь];
         const auto ч = static_cast<std::size_t>(о.Какая);
+        const std::int64_t от = Начало(о.Вещь, о.Какая);
         for (;;) {
-            const std::int64_t курсор = в.От[ч] + static_cast<std::int64_t>(БайтыЧасти(в.Образ, о.Какая).size());
-            if (курсор >= в.До[ч]) break;
+            const std::int64_t курсор = от + в.Есть[ч];
+            if (курсор >= от + в.Длина[ч]) break;
             std::size_t прочитано = 0;
             if (auto ошибка = источник_.Прочесть(
-                    курсор, std::span(байты.data(), static_cast<std::size_t>(в.До[ч] - курсор)), прочитано)) {
+                    курсор, std::span(байты.data(), static_cast<std::size_t>(от + в.Длина[ч] - курсор)),
+                    прочитано)) {
                 if (!сбой_.Ошибка || static_cast<int>(о.Вещь) < сбой_.Индекс)
                     сбой_ = {ошибка, static_cast<int>(о.Вещь)};
                 break;
             }
             if (прочитано == 0) break;  // the file is shorter now than when its size was read
-            if (Дополнить(в, о.Какая, курсор, std::span<const std::uint8_t>(байты.data(), прочитано), размер_))
+            if (Дополнить(о.Вещь, о.Какая, курсор, std::span<const std::uint8_t>(байты.data(), прочитано)))
                 break;
         }
     }
@@ -299,10 +336,7 @@ void СъемкаВещей::Закончить(const std::vector<Позиция
     for (auto& в : вещи_) {
         for (std::size_t ч = 0; ч < ЧислоЧастей; ++ч) {
             if (в.Коды[ч]) continue;
-            const std::string& есть = БайтыЧасти(в.Образ, static_cast<Часть>(ч));
-            if (в.От[ч] + static_cast<std::int64_t>(есть.size()) < в.До[ч] ||
-                (ч == ЧастьНазвание && !в.ДлинаНазвания))
-                в.Коды[ч] = КодЗаКонцомФайла;
+            if (в.Есть[ч] < в.Длина[ч] || (ч == ЧастьНазвание && !в.ДлинаНазвания)) в.Коды[ч] = КодЗаКонцомФайла;
         }
     }
 }
@@ -311,13 +345,17 @@ void СъемкаВещей::Закончить(const std::vector<Позиция
                                const std::function<bool(int, ОбразВещи&)>& принять) const {
     const std::size_t n = индексы.empty() ? вещи_.size() : индексы.size();
     if (ошибкаРазмера_) return {ошибкаРазмера_, n ? (индексы.empty() ? 0 : индексы.front()) : -1};
+    ОбразВещи образ;  // its strings' room is kept from item to item
     for (std::size_t j = 0; j < n; ++j) {
         const int индекс = индексы.empty() ? static_cast<int>(j) : индексы[j];
         if (сбой_.Ошибка && индекс >= сбой_.Индекс) return {сбой_.Ошибка, индекс};
         const Вещь& в = вещи_[static_cast<std::size_t>(индекс)];
         for (const int код : в.Коды)
             if (код) return {ОшибкаПоКоду(код), индекс};
-        ОбразВещи образ = в.Образ;
+        for (int ч = 0; ч < ЧислоЧастей; ++ч) {
+            const auto k = static_cast<std::size_t>(ч);
+            БайтыЧасти(образ, static_cast<Часть>(ч)).assign(Байты(в.Место[k]), в.Есть[k]);
+        }
         if (!принять(индекс, образ)) break;
     }
     return {};

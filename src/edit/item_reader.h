@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace itemed {
@@ -67,7 +69,13 @@ public:
 private:
     struct Вещь;
     struct Ожидание;
-    void Снимать(std::size_t вещь, int часть, std::int64_t от, std::int64_t до);
+    void Снимать(std::size_t вещь, int часть, std::int64_t длина);
+    std::int64_t Начало(std::size_t вещь, int часть) const;
+    bool Дополнить(std::size_t вещь, int часть, std::int64_t начало, std::span<const std::uint8_t> байты);
+    // Room for `длина` bytes of a part, in the current piece of the store or a new one: a number
+    // that `Байты` turns into their place.
+    std::uint32_t Отвести(std::size_t длина);
+    char* Байты(std::uint32_t место) const;
 
     ИсточникБайтов& источник_;
     std::int64_t размер_ = 0;
@@ -75,6 +83,10 @@ private:
     std::vector<Вещь> вещи_;
     std::vector<Ожидание> ждут_;  // parts not yet whole, in file order
     СбойЧтения сбой_;             // a read at `Закончить` failed
+    // The parts' bytes, one after the other in pieces of a fixed size that never move: a few hundred
+    // bytes per item, with no allocation of their own.
+    std::vector<std::unique_ptr<char[]>> куски_;
+    std::size_t занятоВКуске_ = 0;
 };
 
 }  // namespace itemed
