@@ -82,13 +82,12 @@ private:
             return КодОтказ;
         }
 
-        // Each change as the window would show the item before and after.
+        // Each change as the window would show the item before and after (found by the check).
         std::size_t значений = 0;
         for (const auto& и : проверка.Изменения) {
-            const auto различия = Различия(и.Индекс, ПоказатьОбраз(и.Было).Вид, ПоказатьОбраз(и.Станет).Вид);
-            значений += различия.size();
+            значений += и.Различия.size();
             if (!проба_) continue;
-            for (const auto& р : различия) {
+            for (const auto& р : и.Различия) {
                 среда.Вывод.Записать(std::to_string(р.Индекс) + '\t' + std::to_string(НомерПервойВещи + р.Индекс) +
                                      '\t' + р.Поле + '\t' + ДляСтроки(р.Было) + '\t' + ДляСтроки(р.Стало) + '\n');
             }

@@ -13,11 +13,20 @@
 
 namespace itemed {
 
+// A change of one box, as the window would show it before and after.
+struct РазличиеВещи {
+    int Индекс = 0;
+    std::string Поле;  // "name" or a field's name
+    std::string Было;
+    std::string Стало;
+};
+
 // An item a sheet changes: its bytes as read, and as they are to be.
 struct ИзменениеВещи {
     int Индекс = 0;
     ОбразВещи Было;
     ОбразВещи Станет;
+    std::vector<РазличиеВещи> Различия;  // the boxes the change shows otherwise
 };
 
 // A row the rules refuse: where it is, which box, and why (the window's message).
@@ -33,14 +42,6 @@ struct СрезЗначения {
     int Индекс = 0;
     int Строка = 0;    // row of `Параметры`
     std::string Было;  // the text asked for
-    std::string Стало;
-};
-
-// A change of one box, as the window would show it before and after.
-struct РазличиеВещи {
-    int Индекс = 0;
-    std::string Поле;  // "name" or a field's name
-    std::string Было;
     std::string Стало;
 };
 

@@ -150,34 +150,39 @@ bool ПроверитьТексты(const ТекстыПолей& тексты, 
     return true;
 }
 
-std::vector<УчастокЗаписи> СформироватьУчастки(const ПравкаВещи& правка, const ПоказВещи& показ,
-                                               const ПозицияВещи& позиция, const ОбразВещи& образ,
-                                               ОбразВещи& станет) {
-    std::vector<УчастокЗаписи> участки;
+void СформироватьОбраз(const ПравкаВещи& правка, const ПоказВещи& показ, const ОбразВещи& образ, ОбразВещи& станет) {
     станет = образ;
-
     // The length byte stays as it is: the name field has a fixed size, padded with spaces.
     const std::size_t L = static_cast<std::uint8_t>(образ.ПолеНазвания[СмещениеДлиныНазвания]);
     if (правка.Название && L > 0) {
         std::string название = *правка.Название;
         название.resize(L, ' ');
         станет.ПолеНазвания.replace(СмещениеНазвания, L, название);
+    }
+    std::array<std::uint8_t, РазмерБлокаДанных> блок{};
+    std::copy_n(образ.Блок.begin(), блок.size(), блок.begin());
+    for (std::size_t r = 0; r < Параметры.size(); ++r)
+        if (!показ.ТолькоЧтение[r]) ЗаписатьЗначение(блок, Параметры[r].Смещение, правка.Значения[r]);
+    станет.Блок.assign(блок.begin(), блок.end());
+}
+
+std::vector<УчастокЗаписи> СформироватьУчастки(const ПравкаВещи& правка, const ПоказВещи& показ,
+                                               const ПозицияВещи& позиция, const ОбразВещи& образ,
+                                               ОбразВещи& станет) {
+    СформироватьОбраз(правка, показ, образ, станет);
+    std::vector<УчастокЗаписи> участки;
+    const std::size_t L = static_cast<std::uint8_t>(образ.ПолеНазвания[СмещениеДлиныНазвания]);
+    if (правка.Название && L > 0) {
         участки.push_back({std::int64_t{позиция.Начало} - 1 + СмещениеНазвания,
-                           Байты(std::string_view(образ.ПолеНазвания).substr(СмещениеНазвания)), Байты(название)});
+                           Байты(std::string_view(образ.ПолеНазвания).substr(СмещениеНазвания, L)),
+                           Байты(std::string_view(станет.ПолеНазвания).substr(СмещениеНазвания, L))});
     }
 
-    std::array<std::uint8_t, РазмерБлокаДанных> было{};
-    std::copy_n(образ.Блок.begin(), было.size(), было.begin());
-    auto блок = было;
     std::array<bool, РазмерБлокаДанных> пишется{};
-    for (std::size_t r = 0; r < Параметры.size(); ++r) {
-        if (показ.ТолькоЧтение[r]) continue;
-        const int смещение = Параметры[r].Смещение;
-        ЗаписатьЗначение(блок, смещение, правка.Значения[r]);
-        std::fill_n(пишется.begin() + смещение, 4, true);
-    }
-    станет.Блок.assign(блок.begin(), блок.end());
+    for (std::size_t r = 0; r < Параметры.size(); ++r)
+        if (!показ.ТолькоЧтение[r]) std::fill_n(пишется.begin() + Параметры[r].Смещение, 4, true);
     // Contiguous fields go out in one write each; a field kept as stored splits its run.
+    const std::string_view было = образ.Блок, блок = станет.Блок;
     for (std::size_t i = 0; i < пишется.size();) {
         if (!пишется[i]) {
             ++i;
@@ -185,11 +190,8 @@ std::vector<УчастокЗаписи> СформироватьУчастки(c
         }
         std::size_t конец = i;
         while (конец < пишется.size() && пишется[конец]) ++конец;
-        const auto от = static_cast<std::ptrdiff_t>(i);
-        const auto до = static_cast<std::ptrdiff_t>(конец);
-        участки.push_back({std::int64_t{позиция.Данные} - 1 + от,
-                           {было.begin() + от, было.begin() + до},
-                           {блок.begin() + от, блок.begin() + до}});
+        участки.push_back({std::int64_t{позиция.Данные} - 1 + static_cast<std::int64_t>(i),
+                           Байты(было.substr(i, конец - i)), Байты(блок.substr(i, конец - i))});
         i = конец;
     }
     return участки;

@@ -48,6 +48,9 @@ bool ПроверитьТексты(const ТекстыПолей& тексты, 
 // The rows whose value a write of these texts cuts to the row's limit.
 std::vector<int> СрезанныеЗначения(const ТекстыПолей& тексты, const ВидВещи& вид);
 
+// The bytes the item read as `образ` holds after a checked edit.
+void СформироватьОбраз(const ПравкаВещи& правка, const ПоказВещи& показ, const ОбразВещи& образ, ОбразВещи& станет);
+
 // The runs the window writes for a checked edit of the item at `позиция` read as `образ`, and the
 // bytes the item then holds (`станет`).
 std::vector<УчастокЗаписи> СформироватьУчастки(const ПравкаВещи& правка, const ПоказВещи& показ,
