@@ -42,18 +42,10 @@ public:
         if (const int код = Открыть(а_, а, среда.Сообщения)) return код;
         if (const int код = Открыть(б_, б, среда.Сообщения)) return код;
 
-        // A's items are kept as read (a few hundred bytes each), then B's are compared with them.
-        std::vector<ОбразВещи> образыА;
-        образыА.reserve(а.Позиции.size());
-        if (const auto сбой = а.Вещи->Пройти({},
-                                             [&](int, ОбразВещи& образ) {
-                                                 образ.Метка.clear();
-                                                 образыА.push_back(std::move(образ));
-                                                 return true;
-                                             });
-            сбой.Ошибка)
+        // A is read through once, so that an item of it that cannot be read stops the command before
+        // anything is printed; B's items are then compared with A's kept bytes, one by one.
+        if (const auto сбой = а.Вещи->Пройти({}, [](int, ОбразВещи&) { return true; }); сбой.Ошибка)
             return СбойЧтения(а, сбой.Ошибка, среда.Сообщения);
-        а.Вещи.reset();
 
         std::size_t различий = 0;
         bool первая = true;
@@ -90,20 +82,22 @@ public:
             return вывести(индекс, "item", вА ? "present" : "absent", вА ? "absent" : "present", false);
         };
 
+        ОбразВещи образА;
+        ПоказВещи показА, показБ;  // their strings' room is kept from item to item
         const auto сбой = б.Вещи->Пройти({}, [&](int индекс, ОбразВещи& образ) {
-            const auto и = static_cast<std::size_t>(индекс);
-            if (и >= образыА.size()) return одна(индекс, false);
-            образ.Метка.clear();
-            if (образ == образыА[и]) return true;
-            const ВидВещи видА = ПоказатьОбраз(образыА[и]).Вид;
-            const ВидВещи видБ = ПоказатьОбраз(образ).Вид;
-            for (const auto& р : Различия(индекс, видА, видБ))
+            if (static_cast<std::size_t>(индекс) >= а.Позиции.size()) return одна(индекс, false);
+            (void)а.Вещи->Взять(индекс, образА);  // every item of A was read above
+            // The marker holds the item's number, the same in both at one index.
+            if (образ.ПолеНазвания == образА.ПолеНазвания && образ.Блок == образА.Блок) return true;
+            ПоказатьОбраз(образА, показА);
+            ПоказатьОбраз(образ, показБ);
+            for (const auto& р : Различия(индекс, показА.Вид, показБ.Вид))
                 if (!вывести(р.Индекс, р.Поле, р.Было, р.Стало, р.Поле != "name")) return false;
             return true;
         });
         if (среда.Вывод.Сломан()) return КодПослеВывода(КодГотово, среда);
         if (сбой.Ошибка) return СбойЧтения(б, сбой.Ошибка, среда.Сообщения);
-        for (std::size_t и = б.Позиции.size(); и < образыА.size(); ++и)
+        for (std::size_t и = б.Позиции.size(); и < а.Позиции.size(); ++и)
             if (!одна(static_cast<int>(и), true)) return КодПослеВывода(КодГотово, среда);
         if (json_) среда.Вывод.Записать(первая ? "]\n" : "\n]\n");
         return КодПослеВывода(различий ? КодНеНайдено : КодГотово, среда);

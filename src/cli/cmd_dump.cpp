@@ -29,8 +29,9 @@ private:
                                      : json_ ? ФорматВывода::Json
                                              : ФорматВывода::Таблица);
         bool вывод = true;
+        ПоказВещи показ;  // its strings' room is kept from item to item
         const Ответ ответ = редактор.ПрочестьВещи({}, [&](int индекс, ОбразВещи& образ) {
-            const ПоказВещи показ = ПоказатьОбраз(образ);
+            ПоказатьОбраз(образ, показ);
             // A reader that went away ends the walk at once, not after the last item.
             вывод = итог.Добавить(индекс, редактор.Записи()[static_cast<std::size_t>(индекс)], показ.Вид);
             return вывод;

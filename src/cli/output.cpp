@@ -237,8 +237,13 @@ void ДобавитьВещьJson(std::string& j, int индекс, const Поз
 }  // namespace
 
 void ДобавитьЯчейкуCsv(std::string& строка, std::string_view текст) {
-    if (std::none_of(текст.begin(), текст.end(),
-                     [](char c) { return c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n'; })) {
+    // What makes a cell quoted: either separator, the quote, a line break.
+    static constexpr std::array<bool, 256> особый = [] {
+        std::array<bool, 256> итог{};
+        for (const unsigned char c : {',', ';', '"', '\r', '\n'}) итог[c] = true;
+        return итог;
+    }();
+    if (std::none_of(текст.begin(), текст.end(), [](char c) { return особый[static_cast<unsigned char>(c)]; })) {
         строка += текст;
         return;
     }

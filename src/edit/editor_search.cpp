@@ -6,19 +6,33 @@
 #include "item_write.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 namespace itemed {
 
 using namespace детали;
 
-ПоказВещи ПоказатьОбраз(const ОбразВещи& образ) {
+namespace {
+
+// As `ЧислоВТекст`, into a string whose room is kept.
+void ЧислоВТекст(std::int64_t значение, std::string& текст) {
+    std::array<char, 24> цифры;
+    const auto [конец, ошибка] = std::to_chars(цифры.data(), цифры.data() + цифры.size(), значение);
+    (void)ошибка;  // 24 characters hold any 64-bit value
+    текст.assign(цифры.data(), конец);
+}
+
+}  // namespace
+
+void ПоказатьОбраз(const ОбразВещи& образ, ПоказВещи& показ) {
     std::array<std::uint8_t, РазмерБлокаДанных> блок{};
     std::copy_n(образ.Блок.begin(), блок.size(), блок.begin());
 
-    ПоказВещи показ;
     const std::string_view название = std::string_view(образ.ПолеНазвания).substr(СмещениеНазвания);
     показ.Вид.Название = ИзCp1251(Обрезать(название));
     показ.Вид.МаксДлинаНазвания = static_cast<int>(название.size());
+    показ.ПоказанныйУрон = {};
     auto& значения = показ.Значения;
     auto& толькоЧтение = показ.ТолькоЧтение;
     for (std::size_t r = 0; r < Параметры.size(); ++r) {
@@ -27,7 +41,10 @@ using namespace детали;
         // A field with its highest bit set is not a value this editor can form; it is shown as stored
         // and never written back, so the game keeps whatever it meant by it.
         толькоЧтение[r] = v > НаибольшееЗначение;
-        показ.Вид.Поля[r] = {ЧислоВТекст(v), v != 0 || Параметры[r].ДоступенПриНуле, толькоЧтение[r]};
+        auto& поле = показ.Вид.Поля[r];
+        ЧислоВТекст(v, поле.Текст);
+        поле.Доступно = v != 0 || Параметры[r].ДоступенПриНуле;
+        поле.ТолькоЧтение = толькоЧтение[r];
     }
 
     const std::uint32_t основа = значения[СтрокаМинУрона];
@@ -38,8 +55,8 @@ using namespace детали;
         мин.Доступно = макс.Доступно = true;
         // The boxes show the damage, decoded, whatever the stored fields hold.
         const Урон показан = РаскрытьУрон(основа, разброс);
-        мин.Текст = ЧислоВТекст(показан.Минимум);
-        макс.Текст = ЧислоВТекст(показан.Максимум);
+        ЧислоВТекст(показан.Минимум, мин.Текст);
+        ЧислоВТекст(показан.Максимум, макс.Текст);
         if (толькоЧтение[СтрокаМинУрона] || толькоЧтение[СтрокаМаксУрона] || основа == НаибольшееЗначение) {
             // The pair is one quantity: a minimum the editor cannot form (past 2147483647) or half of
             // a pair kept as stored would make the other half meaningless to edit.
@@ -49,7 +66,11 @@ using namespace детали;
             показ.ПоказанныйУрон = показан;
         }
     }
+}
 
+ПоказВещи ПоказатьОбраз(const ОбразВещи& образ) {
+    ПоказВещи показ;
+    ПоказатьОбраз(образ, показ);
     return показ;
 }
 

@@ -341,6 +341,19 @@ void СъемкаВещей::Закончить(const std::vector<Позиция
     }
 }
 
+ОшибкаВВ СъемкаВещей::Взять(int индекс, ОбразВещи& образ) const {
+    if (ошибкаРазмера_) return ошибкаРазмера_;
+    if (сбой_.Ошибка && индекс >= сбой_.Индекс) return сбой_.Ошибка;
+    const Вещь& в = вещи_[static_cast<std::size_t>(индекс)];
+    for (const int код : в.Коды)
+        if (код) return ОшибкаПоКоду(код);
+    for (int ч = 0; ч < ЧислоЧастей; ++ч) {
+        const auto k = static_cast<std::size_t>(ч);
+        БайтыЧасти(образ, static_cast<Часть>(ч)).assign(Байты(в.Место[k]), в.Есть[k]);
+    }
+    return {};
+}
+
 СбойЧтения СъемкаВещей::Пройти(const std::vector<int>& индексы,
                                const std::function<bool(int, ОбразВещи&)>& принять) const {
     const std::size_t n = индексы.empty() ? вещи_.size() : индексы.size();
@@ -348,14 +361,7 @@ void СъемкаВещей::Закончить(const std::vector<Позиция
     ОбразВещи образ;  // its strings' room is kept from item to item
     for (std::size_t j = 0; j < n; ++j) {
         const int индекс = индексы.empty() ? static_cast<int>(j) : индексы[j];
-        if (сбой_.Ошибка && индекс >= сбой_.Индекс) return {сбой_.Ошибка, индекс};
-        const Вещь& в = вещи_[static_cast<std::size_t>(индекс)];
-        for (const int код : в.Коды)
-            if (код) return {ОшибкаПоКоду(код), индекс};
-        for (int ч = 0; ч < ЧислоЧастей; ++ч) {
-            const auto k = static_cast<std::size_t>(ч);
-            БайтыЧасти(образ, static_cast<Часть>(ч)).assign(Байты(в.Место[k]), в.Есть[k]);
-        }
+        if (auto ошибка = Взять(индекс, образ)) return {ошибка, индекс};
         if (!принять(индекс, образ)) break;
     }
     return {};

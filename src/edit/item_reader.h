@@ -65,6 +65,9 @@ public:
     // As `ЧтецВещей::Пройти` over the items at `индексы` (ascending; empty: all of them).
     СбойЧтения Пройти(const std::vector<int>& индексы,
                       const std::function<bool(int индекс, ОбразВещи& образ)>& принять) const;
+    // One item, `индекс` below the number of items kept: its bytes as `Пройти` gives them, or the
+    // error a pass stops with there.
+    ОшибкаВВ Взять(int индекс, ОбразВещи& образ) const;
 
 private:
     struct Вещь;

@@ -24,6 +24,8 @@ struct ПоказВещи {
 
 // The item as the window shows it, from its bytes.
 ПоказВещи ПоказатьОбраз(const ОбразВещи& образ);
+// The same into `показ`, every part of it set anew; its strings' room is kept (many items, one `показ`).
+void ПоказатьОбраз(const ОбразВещи& образ, ПоказВещи& показ);
 
 // What the boxes ask to store, checked: the fields as the file holds them (base and spread for the
 // damage pair) and the name in the game's code page, if one was given.

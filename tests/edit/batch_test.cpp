@@ -183,6 +183,35 @@ INSTANTIATE_TEST_SUITE_P(Случаи, Чтец,
                                            СлучайЧтеца{"GapLastBlockCut", 1 << 20, true, 30}),
                          ИмяИзСлучая{});
 
+// One display filled item after item (as dump and diff fill it) shows each item as a fresh display
+// does, whatever was shown in it before: damage, read-only boxes and disabled boxes are set anew.
+TEST(Чтец, ПоказВПрежнийПоказ) {
+    Игра игра(Вещи());
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    ФайлВещейПоПути файл(игра.Путь);
+    std::vector<ОбразВещи> образы;
+    ЧтецВещей чтец(*файл, игра.Редактор.Записи());
+    ASSERT_FALSE(чтец.Пройти([&](int, ОбразВещи& образ) {
+                          образы.push_back(образ);
+                          return true;
+                      })
+                     .Ошибка);
+    std::vector<std::size_t> порядок(образы.size());
+    for (std::size_t k = 0; k < порядок.size(); ++k) порядок[k] = k;
+    do {
+        ПоказВещи показ;
+        for (const std::size_t k : порядок) {
+            ПоказатьОбраз(образы[k], показ);
+            const ПоказВещи свежий = ПоказатьОбраз(образы[k]);
+            ОжидатьРавными(показ.Вид, свежий.Вид, static_cast<int>(k));
+            EXPECT_EQ(показ.Значения, свежий.Значения) << k;
+            EXPECT_EQ(показ.ТолькоЧтение, свежий.ТолькоЧтение) << k;
+            EXPECT_EQ(показ.ПоказанныйУрон.Минимум, свежий.ПоказанныйУрон.Минимум) << k;
+            EXPECT_EQ(показ.ПоказанныйУрон.Максимум, свежий.ПоказанныйУрон.Максимум) << k;
+        }
+    } while (std::next_permutation(порядок.begin(), порядок.end()));
+}
+
 TEST(Чтец, ЧастьВещейИОстановка) {
     Игра игра(Вещи());
     ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
