@@ -6,7 +6,8 @@
 //   items up to past item 32767, gaps of 10 MiB, a jump to just below the 2 GiB position limit, a
 //   size past 2 GiB), decoded into a sparse source that costs no memory for its empty bytes.
 // Any difference in the damaged flag, the count or a position aborts. The items' bytes taken during
-// the scan are then checked against a second pass that reads them (`ЧтецВещей`).
+// the scan, both kept and handed on as they come (through the smallest pieces), are then checked
+// against a second pass that reads them (`ЧтецВещей`).
 
 #include "edit/item_reader.h"
 #include "file/byte_source.h"
@@ -187,9 +188,40 @@ void Разобрать(Чтец& ч, РедкийФайл& ф, std::uint8_t х�
 // ITEMED_FUZZ_TRACE=1 prints what each input became.
 const bool Следить = std::getenv("ITEMED_FUZZ_TRACE") != nullptr;
 
-// The items' bytes taken during the scan against a second pass over the file that reads them.
-void СверитьСъемку(ИсточникБайтов& источник, СъемкаВещей& съемка, const std::vector<ПозицияВещи>& позиции) {
+// Tells two observers what one scan meets.
+class ДваНаблюдателя final : public НаблюдательИндекса {
+public:
+    ДваНаблюдателя(НаблюдательИндекса& а, НаблюдательИндекса& б) : а_(а), б_(б) {}
+    void Первая(int индекс, std::int64_t конец) override {
+        а_.Первая(индекс, конец);
+        б_.Первая(индекс, конец);
+    }
+    void Третья(int индекс, std::int64_t конец) override {
+        а_.Третья(индекс, конец);
+        б_.Третья(индекс, конец);
+    }
+    void Окно(std::int64_t начало, std::span<const std::uint8_t> байты) override {
+        а_.Окно(начало, байты);
+        б_.Окно(начало, байты);
+    }
+
+private:
+    НаблюдательИндекса& а_;
+    НаблюдательИндекса& б_;
+};
+
+// What the taking that hands items on during the scan was given.
+struct Отданное {
+    std::vector<std::pair<int, ОбразВещи>> Вещи;
+    std::vector<ПозицияВещи> Позиции;
+};
+
+// The items' bytes taken during the scan, kept and handed on, against a second pass over the file
+// that reads them.
+void СверитьСъемку(ИсточникБайтов& источник, СъемкаВещей& съемка, СъемкаВещей& сразу, const Отданное& отдано,
+                   const std::vector<ПозицияВещи>& позиции) {
     съемка.Закончить(позиции);
+    сразу.Закончить(позиции);
     std::vector<std::pair<int, ОбразВещи>> снято, прочитано;
     const auto собрать = [](auto& куда) {
         return [&куда](int индекс, ОбразВещи& образ) {
@@ -206,11 +238,30 @@ void СверитьСъемку(ИсточникБайтов& источник, 
         if (снято[k] != прочитано[k]) Провал("item bytes", static_cast<long long>(k));
     if (сбойСъемки.Ошибка.Код != сбойЧтеца.Ошибка.Код || сбойСъемки.Индекс != сбойЧтеца.Индекс)
         Провал("item error", сбойСъемки.Ошибка.Код, сбойЧтеца.Ошибка.Код);
+    if (отдано.Вещи != прочитано)
+        Провал("items handed on", static_cast<long long>(отдано.Вещи.size()),
+               static_cast<long long>(прочитано.size()));
+    for (std::size_t k = 0; k < отдано.Позиции.size(); ++k)
+        if (отдано.Позиции[k].Начало != позиции[k].Начало || отдано.Позиции[k].Данные != позиции[k].Данные)
+            Провал("position handed on", static_cast<long long>(k));
+    if (сразу.Отдано().Ошибка.Код != сбойЧтеца.Ошибка.Код || сразу.Отдано().Индекс != сбойЧтеца.Индекс)
+        Провал("error handing on", сразу.Отдано().Ошибка.Код, сбойЧтеца.Ошибка.Код);
 }
 
 void Сверить(ИсточникБайтов& источник, std::size_t буфер, std::size_t буферЭталона) {
     СъемкаВещей съемка(источник);
-    const ИтогИндекса итог = Индексировать(источник, буфер, &съемка);
+    // Pieces of the least size, so that they are filled again as often as can be.
+    Отданное отдано;
+    СъемкаВещей сразу(
+        источник,
+        [&отдано](int индекс, const ПозицияВещи& позиция, ОбразВещи& образ) {
+            отдано.Вещи.emplace_back(индекс, образ);
+            отдано.Позиции.push_back(позиция);
+            return true;
+        },
+        1);
+    ДваНаблюдателя оба(съемка, сразу);
+    const ИтогИндекса итог = Индексировать(источник, буфер, &оба);
     const ИтогИндекса эталон = test::ИндексироватьПоиском(источник, буферЭталона);
     if (Следить) {
         std::int64_t размер = 0;
@@ -229,7 +280,8 @@ void Сверить(ИсточникБайтов& источник, std::size_t 
         if (итог.Записи[k].Данные != эталон.Записи[k].Данные)
             Провал("Данные", итог.Записи[k].Данные, эталон.Записи[k].Данные);
     }
-    if (!итог.Поврежден) СверитьСъемку(источник, съемка, итог.Записи);
+    if (итог.Поврежден && !отдано.Вещи.empty()) Провал("items handed on from a damaged file");
+    if (!итог.Поврежден) СверитьСъемку(источник, съемка, сразу, отдано, итог.Записи);
 }
 
 }  // namespace

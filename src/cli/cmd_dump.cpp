@@ -1,9 +1,11 @@
-// itemed-cli dump DIR [--json | --csv]: every indexed item, in the order of the index, read in one
-// pass over the file.
+// itemed-cli dump DIR [--json | --csv]: every indexed item, in the order of the index, printed as the
+// index scan reads it: one pass over the file, and no item kept.
 #include "command.h"
 #include "edit/item_write.h"
 
 #include <CLI/CLI.hpp>
+
+#include <optional>
 
 namespace itemed::cli {
 namespace {
@@ -22,28 +24,35 @@ public:
     }
 
 private:
-    bool ЧитаетВсеВещи() const override { return true; }
+    ФорматВывода Формат() const {
+        return csv_ ? ФорматВывода::Csv : json_ ? ФорматВывода::Json : ФорматВывода::Таблица;
+    }
+
+    // Each item goes out as the open's scan reads it: the items are never kept.
+    ПриемВещи ПринимаетПриОткрытии(Среда& среда) override {
+        return [this, &среда](int индекс, const ПозицияВещи& позиция, ОбразВещи& образ) {
+            if (!итог_) итог_.emplace(среда.Вывод, Формат());
+            ПоказатьОбраз(образ, показ_);
+            // A reader that went away ends the walk at once, not after the last item.
+            вывод_ = итог_->Добавить(индекс, позиция, показ_.Вид);
+            return вывод_;
+        };
+    }
 
     int ВыполнитьНадФайлом(Редактор& редактор, Среда& среда) override {
-        ВыводВещей итог(среда.Вывод, csv_    ? ФорматВывода::Csv
-                                     : json_ ? ФорматВывода::Json
-                                             : ФорматВывода::Таблица);
-        bool вывод = true;
-        ПоказВещи показ;  // its strings' room is kept from item to item
-        const Ответ ответ = редактор.ПрочестьВещи({}, [&](int индекс, ОбразВещи& образ) {
-            ПоказатьОбраз(образ, показ);
-            // A reader that went away ends the walk at once, not after the last item.
-            вывод = итог.Добавить(индекс, редактор.Записи()[static_cast<std::size_t>(индекс)], показ.Вид);
-            return вывод;
-        });
-        if (!вывод) return КодПослеВывода(КодГотово, среда);
-        итог.Закончить();
+        if (!вывод_) return КодПослеВывода(КодГотово, среда);
+        if (!итог_) итог_.emplace(среда.Вывод, Формат());  // no item: the header, or an empty array
+        итог_->Закончить();
+        const Ответ& ответ = редактор.ОтданоПриОткрытии();
         if (ответ.Итог != Исход::Готово) return КодПослеВывода(Завершить(ответ, среда.Сообщения), среда);
         return КодПослеВывода(КодГотово, среда);
     }
 
     bool json_ = false;
     bool csv_ = false;
+    std::optional<ВыводВещей> итог_;  // begun with the first item
+    ПоказВещи показ_;                 // its strings' room is kept from item to item
+    bool вывод_ = true;
 };
 
 }  // namespace

@@ -51,6 +51,10 @@ protected:
     // A command that reads (nearly) every item: their bytes are then taken during the open's index
     // scan, so the file is read once.
     virtual bool ЧитаетВсеВещи() const { return false; }
+    // A command that reads every item once, in order, and keeps none (dump): the receiver it returns
+    // is handed each item during the open's index scan (`Редактор::ОтдаватьПриОткрытии`), before
+    // `ВыполнитьНадФайлом` runs. Empty: items are read when the command asks.
+    virtual ПриемВещи ПринимаетПриОткрытии(Среда&) { return {}; }
     // Runs with the file open and indexed. Returns the exit code of the command.
     virtual int ВыполнитьНадФайлом(Редактор& редактор, Среда& среда) = 0;
     const std::string& Папка() const { return папка_; }

@@ -130,7 +130,10 @@ void Редактор::Закрыть() {
     показанная_.reset();
 
     съемка_.reset();
-    if (запоминатьВещи_) съемка_ = std::make_unique<СъемкаВещей>(*файл_);
+    if (приемВещей_)
+        съемка_ = std::make_unique<СъемкаВещей>(*файл_, приемВещей_);
+    else if (запоминатьВещи_)
+        съемка_ = std::make_unique<СъемкаВещей>(*файл_);
     ИтогИндекса индекс = Индексировать(*файл_, std::size_t{1} << 20, съемка_.get());
     // Neither failure replaces the index: with the file closed nothing reads it, and the cursor may
     // still move within the old count, as it always could after a damaged file.
@@ -148,6 +151,13 @@ void Редактор::Закрыть() {
     }
     записи_ = std::move(индекс.Записи);
     if (съемка_) съемка_->Закончить(записи_);
+    if (приемВещей_) {
+        // Every item is handed on: nothing is kept for later reads.
+        отданоПриОткрытии_ = {};
+        if (const СбойЧтения сбой = съемка_->Отдано(); сбой.Ошибка)
+            отданоПриОткрытии_ = СбойФайла(ОшибкаЧтения(путь, сбой.Ошибка, "Вещь не показана."));
+        съемка_.reset();
+    }
     return ответ;
 }
 

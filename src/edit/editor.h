@@ -95,6 +95,10 @@ struct ОбразВещи {
     bool operator==(const ОбразВещи&) const = default;
 };
 
+// An item handed on as soon as its bytes are in: its index, its positions as the index gives them
+// and its bytes. False: hand on no more.
+using ПриемВещи = std::function<bool(int индекс, const ПозицияВещи& позиция, ОбразВещи& образ)>;
+
 struct ПравкаВещи;
 struct УчастокЗаписи;
 struct ПоказВещи;
@@ -140,6 +144,12 @@ public:
     // its index scan passes them (a few hundred bytes each), and `ПрочестьВещи` and `Проверить` take
     // them from there instead of reading the file a second time, until the next own write.
     void ЗапоминатьВещи(bool да) { запоминатьВещи_ = да; }
+    // For a command that only reads every item once, in order (dump): the next `ВыбратьПапку` hands
+    // each item to `принять` during its index scan, as soon as the item's bytes are in, instead of
+    // keeping them; only items the index keeps are handed on. A failed open may follow items already
+    // handed on. `ОтданоПриОткрытии` then answers as `ПрочестьВещи` over every item would have.
+    void ОтдаватьПриОткрытии(ПриемВещи принять) { приемВещей_ = std::move(принять); }
+    const Ответ& ОтданоПриОткрытии() const { return отданоПриОткрытии_; }
 
     // State, for the window and for tests.
     bool ФайлОткрыт() const { return файл_ != nullptr; }
@@ -198,6 +208,8 @@ private:
     Урон показанныйУрон_{};  // the damage the boxes were given, to refill an emptied damage box
     ОбразВещи образ_;        // the bytes of the item on display, as read or as the last own write left them
     bool запоминатьВещи_ = false;
+    ПриемВещи приемВещей_;
+    Ответ отданоПриОткрытии_;
     std::unique_ptr<СъемкаВещей> съемка_;  // every item's bytes as the open's scan read them
 };
 

@@ -188,14 +188,6 @@ std::string& БайтыЧасти(ОбразВещи& образ, Часть ч�
 
 // ---- Taking the items' bytes during the index scan -----------------------------------------------
 
-namespace {
-
-// The pieces of the store: large enough that a part never waits long for a new one, small enough that
-// a file of a few items keeps little.
-constexpr std::size_t РазмерКуска = std::size_t{1} << 20;
-
-}  // namespace
-
 struct СъемкаВещей::Вещь {
     std::int64_t Первая = 0;  // 0-based end of the first marker: the name field begins there
     std::int64_t Данные = 0;  // 0-based start of the parameter block
@@ -204,6 +196,7 @@ struct СъемкаВещей::Вещь {
     std::array<std::uint16_t, ЧислоЧастей> Длина{};  // bytes wanted; the name's once its length byte is read
     std::array<int, ЧислоЧастей> Коды{};            // as in `Ожидание`
     bool ДлинаНазвания = false;                    // the name field's length byte is read
+    std::uint8_t Отведено = 0;                     // bit per part: its room is set aside
 };
 
 struct СъемкаВещей::Ожидание {
@@ -211,26 +204,38 @@ struct СъемкаВещей::Ожидание {
     Часть Какая = ЧастьМетка;
 };
 
-СъемкаВещей::СъемкаВещей(ИсточникБайтов& источник) : источник_(источник) {
+СъемкаВещей::СъемкаВещей(ИсточникБайтов& источник, ПриемВещи принять, std::size_t размерКуска)
+    : источник_(источник),
+      размерКуска_(std::max<std::size_t>(размерКуска, НаибольшееПолеНазвания)),
+      принять_(std::move(принять)) {
     ошибкаРазмера_ = источник_.Размер(размер_);
-    занятоВКуске_ = РазмерКуска;  // no piece yet
+    занятоВКуске_ = размерКуска_;  // no piece yet
 }
 
 СъемкаВещей::~СъемкаВещей() = default;
 
 std::uint32_t СъемкаВещей::Отвести(std::size_t длина) {
-    if (занятоВКуске_ + длина > РазмерКуска) {
-        // Left uninitialised: only the bytes taken are ever written and read.
-        куски_.push_back(std::make_unique_for_overwrite<char[]>(РазмерКуска));
+    if (занятоВКуске_ + длина > размерКуска_) {
+        if (!куски_.empty() && живых_[текущий_] == 0) свободные_.push_back(текущий_);
+        if (!свободные_.empty()) {
+            текущий_ = свободные_.back();
+            свободные_.pop_back();
+        } else {
+            // Left uninitialised: only the bytes taken are ever written and read.
+            текущий_ = куски_.size();
+            куски_.push_back(std::make_unique_for_overwrite<char[]>(размерКуска_));
+            живых_.push_back(0);
+        }
         занятоВКуске_ = 0;
     }
-    const std::size_t место = (куски_.size() - 1) * РазмерКуска + занятоВКуске_;
+    const std::size_t место = текущий_ * размерКуска_ + занятоВКуске_;
     занятоВКуске_ += длина;
+    ++живых_[текущий_];
     return static_cast<std::uint32_t>(место);
 }
 
 char* СъемкаВещей::Байты(std::uint32_t место) const {
-    return куски_[место / РазмерКуска].get() + место % РазмерКуска;
+    return куски_[место / размерКуска_].get() + место % размерКуска_;
 }
 
 std::int64_t СъемкаВещей::Начало(std::size_t вещь, int часть) const {
@@ -247,7 +252,10 @@ void СъемкаВещей::Снимать(std::size_t вещь, int часть
     const auto ч = static_cast<std::size_t>(часть);
     в.Длина[ч] = static_cast<std::uint16_t>(длина);
     // The name's room is set aside once its length byte tells how long it is.
-    if (часть != ЧастьНазвание) в.Место[ч] = Отвести(static_cast<std::size_t>(длина));
+    if (часть != ЧастьНазвание) {
+        в.Место[ч] = Отвести(static_cast<std::size_t>(длина));
+        в.Отведено |= static_cast<std::uint8_t>(1u << ч);
+    }
     ждут_.push_back({static_cast<std::uint32_t>(вещь), static_cast<Часть>(часть)});
 }
 
@@ -291,6 +299,7 @@ bool СъемкаВещей::Дополнить(std::size_t вещь, int час
             if ((в.Коды[ч] = ПроверитьУчасток(от, длина, размер_))) return true;
             в.Длина[ч] = static_cast<std::uint16_t>(длина);
             в.Место[ч] = Отвести(static_cast<std::size_t>(длина));
+            в.Отведено |= static_cast<std::uint8_t>(1u << ч);
         }
         const std::int64_t до = std::min(от + в.Длина[ч], конец);
         std::memcpy(Байты(в.Место[ч]) + в.Есть[ч], байты.data() + (курсор - начало),
@@ -302,6 +311,44 @@ bool СъемкаВещей::Дополнить(std::size_t вещь, int час
 
 void СъемкаВещей::Окно(std::int64_t начало, std::span<const std::uint8_t> байты) {
     std::erase_if(ждут_, [&](const Ожидание& о) { return Дополнить(о.Вещь, о.Какая, начало, байты); });
+    if (принять_) Отдавать(вещи_.size(), false);
+}
+
+void СъемкаВещей::Отдавать(std::size_t до, bool всё) {
+    // Whole: the third marker was met, and each part is either in or refused (a refusal is final).
+    const auto цела = [](const Вещь& в) {
+        if (в.Данные == 0) return false;
+        for (std::size_t ч = 0; ч < ЧислоЧастей; ++ч) {
+            if (в.Коды[ч]) continue;
+            if (в.Есть[ч] < в.Длина[ч] || (ч == ЧастьНазвание && !в.ДлинаНазвания)) return false;
+        }
+        return true;
+    };
+    while (!остановлено_ && отдано_ < до) {
+        Вещь& в = вещи_[отдано_];
+        if (!всё && !цела(в)) return;
+        const int индекс = static_cast<int>(отдано_);
+        if (auto ошибка = Взять(индекс, образ_)) {
+            сбойОтдачи_ = {ошибка, индекс};
+            остановлено_ = true;
+            return;
+        }
+        // Its bytes are copied out: their room may be filled again.
+        for (std::size_t ч = 0; ч < ЧислоЧастей; ++ч) {
+            if (!(в.Отведено & (1u << ч))) continue;
+            const std::size_t кусок = в.Место[ч] / размерКуска_;
+            if (--живых_[кусок] == 0 && кусок != текущий_) свободные_.push_back(кусок);
+        }
+        в.Отведено = 0;
+        ++отдано_;
+        const ПозицияВещи позиция{static_cast<std::int32_t>(в.Первая + 1), static_cast<std::int32_t>(в.Данные + 1)};
+        if (!принять_(индекс, позиция, образ_)) остановлено_ = true;
+    }
+}
+
+СбойЧтения СъемкаВещей::Отдано() const {
+    if (ошибкаРазмера_ && !сбойОтдачи_.Ошибка) return {ошибкаРазмера_, вещи_.empty() ? -1 : 0};
+    return сбойОтдачи_;
 }
 
 void СъемкаВещей::Закончить(const std::vector<ПозицияВещи>& позиции) {
@@ -333,12 +380,14 @@ void СъемкаВещей::Закончить(const std::vector<Позиция
     }
     ждут_.clear();
     // A part still short of its end is past the end of the file, as a display's read would find.
-    for (auto& в : вещи_) {
+    for (std::size_t k = отдано_; k < вещи_.size(); ++k) {
+        auto& в = вещи_[k];
         for (std::size_t ч = 0; ч < ЧислоЧастей; ++ч) {
             if (в.Коды[ч]) continue;
             if (в.Есть[ч] < в.Длина[ч] || (ч == ЧастьНазвание && !в.ДлинаНазвания)) в.Коды[ч] = КодЗаКонцомФайла;
         }
     }
+    if (принять_) Отдавать(вещи_.size(), true);
 }
 
 ОшибкаВВ СъемкаВещей::Взять(int индекс, ОбразВещи& образ) const {

@@ -45,11 +45,18 @@ private:
 
 // The items' bytes taken while the index scans the file (`Индексировать` with this as its
 // observer): the same bytes a `ЧтецВещей` would give, without a second pass. Each item's parts are
-// kept as the scan passes them, a few hundred bytes per item; parts the scan did not read (past the
+// taken as the scan passes them, a few hundred bytes per item; parts the scan did not read (past the
 // end of a scan that stopped early) are read at `Закончить`.
+// Without a receiver every item is kept for `Пройти` and `Взять`. With one, each item is handed to it
+// in index order as soon as its bytes and those of every item before it are in, during the scan, and
+// its room is used again: a file read in order keeps a few items at a time. An item so handed on is
+// always one the index keeps (its third marker and every one before it were met), and `Закончить`
+// hands on the rest; `Отдано` then says how it ended.
 class СъемкаВещей final : public НаблюдательИндекса {
 public:
-    explicit СъемкаВещей(ИсточникБайтов& источник);
+    // `размерКуска`: the pieces the bytes are kept in (tests make them small to have many).
+    explicit СъемкаВещей(ИсточникБайтов& источник, ПриемВещи принять = {},
+                         std::size_t размерКуска = std::size_t{1} << 20);
     ~СъемкаВещей() override;
     СъемкаВещей(const СъемкаВещей&) = delete;
     СъемкаВещей& operator=(const СъемкаВещей&) = delete;
@@ -59,8 +66,11 @@ public:
     void Окно(std::int64_t начало, std::span<const std::uint8_t> байты) override;
 
     // After the scan: keeps the items of its index `позиции` only and reads what is still missing.
-    // A failed read is the pass's error, given by `Пройти` when it reaches that item.
+    // A failed read is the pass's error, given by `Пройти` when it reaches that item. With a
+    // receiver, the items not yet handed on are handed on now.
     void Закончить(const std::vector<ПозицияВещи>& позиции);
+    // With a receiver, after `Закончить`: how the handing on ended, as `Пройти` over every item would.
+    СбойЧтения Отдано() const;
 
     // As `ЧтецВещей::Пройти` over the items at `индексы` (ascending; empty: all of them).
     СбойЧтения Пройти(const std::vector<int>& индексы,
@@ -73,6 +83,8 @@ private:
     struct Вещь;
     struct Ожидание;
     void Снимать(std::size_t вещь, int часть, std::int64_t длина);
+    // Hands on the items whose bytes are all in (`всё`: every item below `до`, as they are).
+    void Отдавать(std::size_t до, bool всё);
     std::int64_t Начало(std::size_t вещь, int часть) const;
     bool Дополнить(std::size_t вещь, int часть, std::int64_t начало, std::span<const std::uint8_t> байты);
     // Room for `длина` bytes of a part, in the current piece of the store or a new one: a number
@@ -87,9 +99,20 @@ private:
     std::vector<Ожидание> ждут_;  // parts not yet whole, in file order
     СбойЧтения сбой_;             // a read at `Закончить` failed
     // The parts' bytes, one after the other in pieces of a fixed size that never move: a few hundred
-    // bytes per item, with no allocation of their own.
+    // bytes per item, with no allocation of their own. With a receiver, a piece whose parts were all
+    // handed on is filled again.
+    std::size_t размерКуска_;
     std::vector<std::unique_ptr<char[]>> куски_;
+    std::vector<std::uint32_t> живых_;    // parts in each piece not yet handed on
+    std::vector<std::size_t> свободные_;  // pieces to fill again
+    std::size_t текущий_ = 0;             // the piece being filled
     std::size_t занятоВКуске_ = 0;
+
+    ПриемВещи принять_;
+    std::size_t отдано_ = 0;  // items handed on
+    bool остановлено_ = false;
+    СбойЧтения сбойОтдачи_;
+    ОбразВещи образ_;  // the item being handed on; its strings' room is kept
 };
 
 }  // namespace itemed

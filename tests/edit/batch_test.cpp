@@ -171,6 +171,45 @@ TEST_P(Чтец, СъемкаПриИндексеДаетТоЖе) {
         EXPECT_EQ(сбойСъемки.Ошибка.Код, сбойЧтеца.Ошибка.Код) << индексы.size();
         EXPECT_EQ(сбойСъемки.Индекс, сбойЧтеца.Индекс) << индексы.size();
     }
+
+    // Handed on during the scan instead of kept, through pieces so small that they are filled again
+    // many times: the same items, bytes, positions and error.
+    Данные прочитано;
+    ЧтецВещей чтец(источник, индекс.Записи, {}, с.Буфер);
+    const СбойЧтения сбойЧтеца = чтец.Пройти(собрать(прочитано));
+    for (const std::size_t кусок : {std::size_t{1}, std::size_t{600}, std::size_t{1} << 20}) {
+        Данные отдано;
+        std::vector<ПозицияВещи> позиции;
+        СъемкаВещей сразу(
+            источник,
+            [&](int и, const ПозицияВещи& позиция, ОбразВещи& образ) {
+                отдано.emplace_back(и, образ);
+                позиции.push_back(позиция);
+                return true;
+            },
+            кусок);
+        const ИтогИндекса снова = Индексировать(источник, с.Буфер, &сразу);
+        ASSERT_FALSE(снова.Ошибка);
+        сразу.Закончить(снова.Записи);
+        EXPECT_TRUE(отдано == прочитано) << кусок;
+        for (std::size_t k = 0; k < позиции.size(); ++k) {
+            EXPECT_EQ(позиции[k].Начало, индекс.Записи[k].Начало) << кусок << " " << k;
+            EXPECT_EQ(позиции[k].Данные, индекс.Записи[k].Данные) << кусок << " " << k;
+        }
+        EXPECT_EQ(сразу.Отдано().Ошибка.Код, сбойЧтеца.Ошибка.Код) << кусок;
+        EXPECT_EQ(сразу.Отдано().Индекс, сбойЧтеца.Индекс) << кусок;
+    }
+
+    // A receiver that wants no more is given no more, and that is no error.
+    int принято = 0;
+    СъемкаВещей две(источник, [&](int, const ПозицияВещи&, ОбразВещи&) { return ++принято < 2; });
+    const ИтогИндекса третий = Индексировать(источник, с.Буфер, &две);
+    ASSERT_FALSE(третий.Ошибка);
+    две.Закончить(третий.Записи);
+    EXPECT_EQ(принято, std::min<int>(2, static_cast<int>(прочитано.size())));
+    if (прочитано.size() >= 2) {
+        EXPECT_FALSE(две.Отдано().Ошибка);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Случаи, Чтец,
@@ -182,6 +221,43 @@ INSTANTIATE_TEST_SUITE_P(Случаи, Чтец,
                                            СлучайЧтеца{"GapSmallBuffer", 300, true, 0},
                                            СлучайЧтеца{"GapLastBlockCut", 1 << 20, true, 30}),
                          ИмяИзСлучая{});
+
+// Handed on during the scan, many items through pieces that hold a few items each: a piece is filled
+// again only once every part in it was handed on, so each item keeps its own bytes.
+TEST(Чтец, КускиЗаполняютсяСнова) {
+    std::vector<ВещьДляФайла> вещи;
+    for (int k = 0; k < 300; ++k) {
+        ВещьДляФайла вещь{.Название = "Item " + std::string(static_cast<std::size_t>(k % 40), 'x') + std::to_string(k)};
+        вещь.С(Доспех, static_cast<std::uint32_t>(k)).С(Жизнь, static_cast<std::uint32_t>(3 * k + 1));
+        вещи.push_back(std::move(вещь));
+    }
+    БайтыВПамяти источник(СобратьФайл(вещи).Байты);
+    const ИтогИндекса индекс = Индексировать(источник);
+    ASSERT_EQ(индекс.Записи.size(), вещи.size());
+    std::vector<std::pair<int, ОбразВещи>> прочитано;
+    ЧтецВещей чтец(источник, индекс.Записи);
+    ASSERT_FALSE(чтец.Пройти([&](int и, ОбразВещи& образ) {
+                          прочитано.emplace_back(и, образ);
+                          return true;
+                      })
+                     .Ошибка);
+    for (const std::size_t буфер : {std::size_t{300}, std::size_t{4096}}) {
+        for (const std::size_t кусок : {std::size_t{1}, std::size_t{700}, std::size_t{2000}}) {
+            std::vector<std::pair<int, ОбразВещи>> отдано;
+            СъемкаВещей сразу(
+                источник,
+                [&](int и, const ПозицияВещи&, ОбразВещи& образ) {
+                    отдано.emplace_back(и, образ);
+                    return true;
+                },
+                кусок);
+            ASSERT_FALSE(Индексировать(источник, буфер, &сразу).Ошибка);
+            сразу.Закончить(индекс.Записи);
+            EXPECT_FALSE(сразу.Отдано().Ошибка);
+            EXPECT_TRUE(отдано == прочитано) << буфер << " " << кусок;
+        }
+    }
+}
 
 // One display filled item after item (as dump and diff fill it) shows each item as a fresh display
 // does, whatever was shown in it before: damage, read-only boxes and disabled boxes are set anew.
