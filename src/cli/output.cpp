@@ -57,9 +57,7 @@ namespace {
 // would break a tab-separated line or drive the terminal (an escape sequence could retitle or clear
 // it) is spelt out, and so is every byte that is not UTF-8. `косая` says whether the backslash is
 // doubled, so that a table cell can be read back; a message is read by a person, and leaves it alone.
-std::string Экранировать(std::string_view текст, bool косая) {
-    std::string итог;
-    итог.reserve(текст.size());
+void ДобавитьЭкранированно(std::string& итог, std::string_view текст, bool косая) {
     for (std::size_t i = 0; i < текст.size();) {
         const auto c = static_cast<unsigned char>(текст[i]);
         switch (c) {
@@ -94,6 +92,12 @@ std::string Экранировать(std::string_view текст, bool коса�
             i += n;
         }
     }
+}
+
+std::string Экранировать(std::string_view текст, bool косая) {
+    std::string итог;
+    итог.reserve(текст.size());
+    ДобавитьЭкранированно(итог, текст, косая);
     return итог;
 }
 
@@ -157,13 +161,13 @@ void ДобавитьИндексИНомер(std::string& строка, int и�
 
 void ДобавитьСтрокуТаблицы(std::string& строка, int индекс, const ВидВещи& вид) {
     ДобавитьИндексИНомер(строка, индекс, '\t');
-    строка += ДляСтроки(вид.Название);
+    ДобавитьЭкранированно(строка, вид.Название, true);
     for (const auto& поле : вид.Поля) {
         строка += '\t';
         if (ЛишьЦифры(поле.Текст))
             строка += поле.Текст;
         else
-            строка += ДляСтроки(поле.Текст);
+            ДобавитьЭкранированно(строка, поле.Текст, true);
     }
     строка += '\n';
 }
