@@ -45,8 +45,8 @@ std::size_t ЗнаковUtf8(std::string_view т) {
 
 // One row against the item it names, read as `образ`: nothing when the row changes nothing, a refusal,
 // or the item's bytes as the window's write would leave them.
-void ПроверитьСтроку(const СтрокаЛиста& строка, int индекс, ОбразВещи& образ,
-                     const ЧисловойФормат& формат, ПроверкаЛиста& итог) {
+void ПроверитьСтроку(const СтрокаЛиста& строка, int индекс, ОбразВещи& образ, const ЧисловойФормат& формат,
+                     ПроверкаЛиста& итог) {
     const ПоказВещи показ = ПоказатьОбраз(образ);
     const auto отказ = [&](std::string_view поле, std::string причина) {
         итог.Отказы.push_back({строка.Строка, индекс, std::string(поле), std::move(причина)});

@@ -150,7 +150,8 @@ bool ПроверитьТексты(const ТекстыПолей& тексты, 
     return true;
 }
 
-void СформироватьОбраз(const ПравкаВещи& правка, const ПоказВещи& показ, const ОбразВещи& образ, ОбразВещи& станет) {
+void СформироватьОбраз(const ПравкаВещи& правка, const ПоказВещи& показ, const ОбразВещи& образ,
+                       ОбразВещи& станет) {
     станет = образ;
     // The length byte stays as it is: the name field has a fixed size, padded with spaces.
     const std::size_t L = static_cast<std::uint8_t>(образ.ПолеНазвания[СмещениеДлиныНазвания]);

@@ -194,9 +194,9 @@ struct СъемкаВещей::Вещь {
     std::array<std::uint32_t, ЧислоЧастей> Место{};  // of each part's bytes in the store
     std::array<std::uint16_t, ЧислоЧастей> Есть{};   // bytes taken so far
     std::array<std::uint16_t, ЧислоЧастей> Длина{};  // bytes wanted; the name's once its length byte is read
-    std::array<int, ЧислоЧастей> Коды{};            // as in `Ожидание`
-    bool ДлинаНазвания = false;                    // the name field's length byte is read
-    std::uint8_t Отведено = 0;                     // bit per part: its room is set aside
+    std::array<int, ЧислоЧастей> Коды{};             // as in `Ожидание`
+    bool ДлинаНазвания = false;                      // the name field's length byte is read
+    std::uint8_t Отведено = 0;                       // bit per part: its room is set aside
 };
 
 struct СъемкаВещей::Ожидание {
@@ -285,7 +285,8 @@ void СъемкаВещей::Третья(int индекс, std::int64_t кон�
 
 // Adds to a waiting part what `байты` at `начало` hold of it. True when the part is whole, or was
 // refused by its length byte.
-bool СъемкаВещей::Дополнить(std::size_t вещь, int часть, std::int64_t начало, std::span<const std::uint8_t> байты) {
+bool СъемкаВещей::Дополнить(std::size_t вещь, int часть, std::int64_t начало,
+                            std::span<const std::uint8_t> байты) {
     auto& в = вещи_[вещь];
     const auto ч = static_cast<std::size_t>(часть);
     const std::int64_t от = Начало(вещь, часть);
@@ -341,7 +342,8 @@ void СъемкаВещей::Отдавать(std::size_t до, bool всё) {
         }
         в.Отведено = 0;
         ++отдано_;
-        const ПозицияВещи позиция{static_cast<std::int32_t>(в.Первая + 1), static_cast<std::int32_t>(в.Данные + 1)};
+        const ПозицияВещи позиция{static_cast<std::int32_t>(в.Первая + 1),
+                                  static_cast<std::int32_t>(в.Данные + 1)};
         if (!принять_(индекс, позиция, образ_)) остановлено_ = true;
     }
 }
@@ -374,8 +376,7 @@ void СъемкаВещей::Закончить(const std::vector<Позиция
                 break;
             }
             if (прочитано == 0) break;  // the file is shorter now than when its size was read
-            if (Дополнить(о.Вещь, о.Какая, курсор, std::span<const std::uint8_t>(байты.data(), прочитано)))
-                break;
+            if (Дополнить(о.Вещь, о.Какая, курсор, std::span<const std::uint8_t>(байты.data(), прочитано))) break;
         }
     }
     ждут_.clear();

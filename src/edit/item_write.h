@@ -51,7 +51,8 @@ bool ПроверитьТексты(const ТекстыПолей& тексты, 
 std::vector<int> СрезанныеЗначения(const ТекстыПолей& тексты, const ВидВещи& вид);
 
 // The bytes the item read as `образ` holds after a checked edit.
-void СформироватьОбраз(const ПравкаВещи& правка, const ПоказВещи& показ, const ОбразВещи& образ, ОбразВещи& станет);
+void СформироватьОбраз(const ПравкаВещи& правка, const ПоказВещи& показ, const ОбразВещи& образ,
+                       ОбразВещи& станет);
 
 // The runs the window writes for a checked edit of the item at `позиция` read as `образ`, and the
 // bytes the item then holds (`станет`).

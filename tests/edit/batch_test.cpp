@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Случаи, Чтец,
 TEST(Чтец, КускиЗаполняютсяСнова) {
     std::vector<ВещьДляФайла> вещи;
     for (int k = 0; k < 300; ++k) {
-        ВещьДляФайла вещь{.Название = "Item " + std::string(static_cast<std::size_t>(k % 40), 'x') + std::to_string(k)};
+        ВещьДляФайла вещь{.Название =
+                              "Item " + std::string(static_cast<std::size_t>(k % 40), 'x') + std::to_string(k)};
         вещь.С(Доспех, static_cast<std::uint32_t>(k)).С(Жизнь, static_cast<std::uint32_t>(3 * k + 1));
         вещи.push_back(std::move(вещь));
     }
@@ -237,9 +238,9 @@ TEST(Чтец, КускиЗаполняютсяСнова) {
     std::vector<std::pair<int, ОбразВещи>> прочитано;
     ЧтецВещей чтец(источник, индекс.Записи);
     ASSERT_FALSE(чтец.Пройти([&](int и, ОбразВещи& образ) {
-                          прочитано.emplace_back(и, образ);
-                          return true;
-                      })
+                         прочитано.emplace_back(и, образ);
+                         return true;
+                     })
                      .Ошибка);
     for (const std::size_t буфер : {std::size_t{300}, std::size_t{4096}}) {
         for (const std::size_t кусок : {std::size_t{1}, std::size_t{700}, std::size_t{2000}}) {
@@ -268,9 +269,9 @@ TEST(Чтец, ПоказВПрежнийПоказ) {
     std::vector<ОбразВещи> образы;
     ЧтецВещей чтец(*файл, игра.Редактор.Записи());
     ASSERT_FALSE(чтец.Пройти([&](int, ОбразВещи& образ) {
-                          образы.push_back(образ);
-                          return true;
-                      })
+                         образы.push_back(образ);
+                         return true;
+                     })
                      .Ошибка);
     std::vector<std::size_t> порядок(образы.size());
     for (std::size_t k = 0; k < порядок.size(); ++k) порядок[k] = k;
