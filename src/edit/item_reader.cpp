@@ -406,6 +406,7 @@ void СъемкаВещей::Закончить(const std::vector<Позиция
 
 СбойЧтения СъемкаВещей::Пройти(const std::vector<int>& индексы,
                                const std::function<bool(int, ОбразВещи&)>& принять) const {
+    if (принять_) return Отдано();  // their room may hold other items' bytes by now
     const std::size_t n = индексы.empty() ? вещи_.size() : индексы.size();
     if (ошибкаРазмера_) return {ошибкаРазмера_, n ? (индексы.empty() ? 0 : индексы.front()) : -1};
     ОбразВещи образ;  // its strings' room is kept from item to item

@@ -72,11 +72,13 @@ public:
     // With a receiver, after `Закончить`: how the handing on ended, as `Пройти` over every item would.
     СбойЧтения Отдано() const;
 
-    // As `ЧтецВещей::Пройти` over the items at `индексы` (ascending; empty: all of them).
+    // Without a receiver: as `ЧтецВещей::Пройти` over the items at `индексы` (ascending; empty: all
+    // of them). With one, the items were handed on already: nothing is given, and the result is
+    // `Отдано`.
     СбойЧтения Пройти(const std::vector<int>& индексы,
                       const std::function<bool(int индекс, ОбразВещи& образ)>& принять) const;
-    // One item, `индекс` below the number of items kept: its bytes as `Пройти` gives them, or the
-    // error a pass stops with there.
+    // Without a receiver, one item, `индекс` below the number of items kept: its bytes as `Пройти`
+    // gives them, or the error a pass stops with there.
     ОшибкаВВ Взять(int индекс, ОбразВещи& образ) const;
 
 private:
