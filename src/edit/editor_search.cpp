@@ -7,23 +7,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace itemed {
 
 using namespace детали;
-
-namespace {
-
-// As `ЧислоВТекст`, into a string whose room is kept.
-void ЧислоВТекст(std::int64_t значение, std::string& текст) {
-    std::array<char, 24> цифры;
-    const auto [конец, ошибка] = std::to_chars(цифры.data(), цифры.data() + цифры.size(), значение);
-    (void)ошибка;  // 24 characters hold any 64-bit value
-    текст.assign(цифры.data(), конец);
-}
-
-}  // namespace
 
 void ПоказатьОбраз(const ОбразВещи& образ, ПоказВещи& показ) {
     std::array<std::uint8_t, РазмерБлокаДанных> блок{};

@@ -197,6 +197,9 @@ struct СъемкаВещей::Вещь {
     std::array<int, ЧислоЧастей> Коды{};             // as in `Ожидание`
     bool ДлинаНазвания = false;                      // the name field's length byte is read
     std::uint8_t Отведено = 0;                       // bit per part: its room is set aside
+
+    // All of part `ч` is in (the name's length byte first, then as many bytes as it says).
+    bool Цела(std::size_t ч) const { return Есть[ч] >= Длина[ч] && (ч != ЧастьНазвание || ДлинаНазвания); }
 };
 
 struct СъемкаВещей::Ожидание {
@@ -307,7 +310,7 @@ bool СъемкаВещей::Дополнить(std::size_t вещь, int час
                     static_cast<std::size_t>(до - курсор));
         в.Есть[ч] = static_cast<std::uint16_t>(до - от);
     }
-    return в.Есть[ч] >= в.Длина[ч] && (часть != ЧастьНазвание || в.ДлинаНазвания);
+    return в.Цела(ч);
 }
 
 void СъемкаВещей::Окно(std::int64_t начало, std::span<const std::uint8_t> байты) {
@@ -320,8 +323,7 @@ void СъемкаВещей::Отдавать(std::size_t до, bool всё) {
     const auto цела = [](const Вещь& в) {
         if (в.Данные == 0) return false;
         for (std::size_t ч = 0; ч < ЧислоЧастей; ++ч) {
-            if (в.Коды[ч]) continue;
-            if (в.Есть[ч] < в.Длина[ч] || (ч == ЧастьНазвание && !в.ДлинаНазвания)) return false;
+            if (!в.Коды[ч] && !в.Цела(ч)) return false;
         }
         return true;
     };
@@ -384,8 +386,7 @@ void СъемкаВещей::Закончить(const std::vector<Позиция
     for (std::size_t k = отдано_; k < вещи_.size(); ++k) {
         auto& в = вещи_[k];
         for (std::size_t ч = 0; ч < ЧислоЧастей; ++ч) {
-            if (в.Коды[ч]) continue;
-            if (в.Есть[ч] < в.Длина[ч] || (ч == ЧастьНазвание && !в.ДлинаНазвания)) в.Коды[ч] = КодЗаКонцомФайла;
+            if (!в.Коды[ч] && !в.Цела(ч)) в.Коды[ч] = КодЗаКонцомФайла;
         }
     }
     if (принять_) Отдавать(вещи_.size(), true);

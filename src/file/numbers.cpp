@@ -375,11 +375,17 @@ std::string_view Обрезать(std::string_view текст) {
     return текст.substr(начало, конец - начало + 1);
 }
 
-std::string ЧислоВТекст(std::int64_t значение) {
+void ЧислоВТекст(std::int64_t значение, std::string& текст) {
     std::array<char, 24> буфер;
     const auto [конец, ошибка] = std::to_chars(буфер.data(), буфер.data() + буфер.size(), значение);
     (void)ошибка;  // 24 characters hold any 64-bit value
-    return std::string(буфер.data(), static_cast<std::size_t>(конец - буфер.data()));
+    текст.assign(буфер.data(), конец);
+}
+
+std::string ЧислоВТекст(std::int64_t значение) {
+    std::string текст;
+    ЧислоВТекст(значение, текст);
+    return текст;
 }
 
 }  // namespace itemed

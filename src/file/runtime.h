@@ -44,6 +44,8 @@ std::string_view Обрезать(std::string_view текст);
 
 // Decimal digits, a minus sign for a negative, no leading space.
 std::string ЧислоВТекст(std::int64_t значение);
+// The same into `текст`, whose room is kept (one string filled again and again).
+void ЧислоВТекст(std::int64_t значение, std::string& текст);
 
 // Windows-1251 bytes to UTF-8. Every byte maps to exactly one character; the unassigned byte 0x98
 // maps to U+0098, so ВCp1251(ИзCp1251(b)) == b for every byte string b.
