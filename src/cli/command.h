@@ -7,6 +7,7 @@
 // item at INDEX; the open step and its errors are theirs, and the command keeps only its own work.
 
 #include "commands.h"
+#include "signals.h"
 #include "file/item_file.h"
 #include "file/utf8_path.h"
 #include "writer.h"
@@ -55,6 +56,9 @@ protected:
     // is handed each item during the open's index scan (`Редактор::ОтдаватьПриОткрытии`), before
     // `ВыполнитьНадФайлом` runs. Empty: items are read when the command asks.
     virtual ПриемВещи ПринимаетПриОткрытии(Среда&) { return {}; }
+    // A command that writes into the save: the file is opened for writing, and every write keeps a
+    // rollback journal. Any other opens it for reading only.
+    virtual bool Пишет() const { return false; }
     // Runs with the file open and indexed. Returns the exit code of the command.
     virtual int ВыполнитьНадФайлом(Редактор& редактор, Среда& среда) = 0;
     const std::string& Папка() const { return папка_; }
@@ -94,6 +98,10 @@ std::optional<std::filesystem::path> ФайлИгры(const std::string& пап�
 
 // Writes the answer's message and returns its exit code.
 int Завершить(const Ответ& ответ, Писатель& сообщения);
+
+// After a write into the save made while `удержание` held the signals: when one came meanwhile,
+// says so and in which state the write left the file (by `ответ`), then lets it end the program.
+void ОтпуститьПослеЗаписи(УдержаниеСигналов& удержание, const Ответ& ответ, Писатель& сообщения);
 
 // Opens DIR/items.000 through the model. Returns an exit code, 0 when the editor holds the file.
 int Открыть(Редактор& редактор, const std::string& папка, Писатель& сообщения);

@@ -39,6 +39,9 @@ std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(c
 // Renames a file within its folder and makes the rename durable.
 ОшибкаВВ Переименовать(const std::filesystem::path& откуда, const std::filesystem::path& куда);
 
+// Removes a file and makes the removal durable; a file already gone is no error.
+ОшибкаВВ УдалитьФайл(const std::filesystem::path& путь);
+
 // Makes a folder and its parents, readable by the user alone.
 ОшибкаВВ СоздатьКаталог(const std::filesystem::path& путь);
 

@@ -260,6 +260,11 @@ std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(c
     return СинхронизироватьКаталог(куда.parent_path());
 }
 
+ОшибкаВВ УдалитьФайл(const std::filesystem::path& путь) {
+    if (unlink(путь.c_str()) != 0) return errno == ENOENT ? ОшибкаВВ{} : ОшибкаПоКоду(errno);
+    return СинхронизироватьКаталог(путь.parent_path());
+}
+
 ОшибкаВВ СоздатьКаталог(const std::filesystem::path& путь) {
     std::filesystem::path часть;
     for (const auto& звено : путь) {

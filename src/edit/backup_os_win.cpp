@@ -187,6 +187,15 @@ std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(c
     return {};
 }
 
+ОшибкаВВ УдалитьФайл(const std::filesystem::path& путь) {
+    if (!DeleteFileW(ДляWin32(путь).c_str())) {
+        const DWORD код = GetLastError();
+        if (код == ERROR_FILE_NOT_FOUND || код == ERROR_PATH_NOT_FOUND) return {};
+        return ОшибкаWin32(код);
+    }
+    return {};
+}
+
 ОшибкаВВ СоздатьКаталог(const std::filesystem::path& путь) {
     // The folder under %LOCALAPPDATA% inherits that folder's access list: the user's alone.
     std::filesystem::path часть;

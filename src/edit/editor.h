@@ -72,6 +72,8 @@ struct Ответ {
     std::optional<ВидВещи> Вывести;
     std::optional<Сообщение> Известить;
     std::optional<int> Фокус;  // the box to focus: a row of `Параметры` or СтрокаНазвания; none: leave it
+    // A write failed and putting the old bytes back failed too: an item may be half written.
+    bool ФайлЗадет = false;
 };
 
 // What the window holds in its boxes when "Записать параметры" is pressed.
@@ -101,6 +103,8 @@ using ПриемВещи = std::function<bool(int индекс, const Позиц
 
 struct ПравкаВещи;
 struct УчастокЗаписи;
+struct ЗащитаЗаписи;
+class Замок;
 struct ПоказВещи;
 struct ПроверкаЛиста;
 struct ИзменениеВещи;
@@ -138,6 +142,11 @@ public:
     // Writes checked changes all or nothing: the file's identity and every item's bytes are checked
     // right before the first write; a failed write puts back every item already written; one flush.
     Ответ ЗаписатьВсе(const std::vector<ИзменениеВещи>& изменения);
+    // For the command line: every write keeps a rollback journal (`journal.h`) until it is durable, so
+    // that a kill cannot leave the save half written. The window keeps no file of its own.
+    void ВестиЖурнал(bool да) { журнал_ = да; }
+    // For a command that only reads: the file is opened for reading only.
+    void ТолькоЧитать(bool да) { толькоЧитать_ = да; }
     // "Выход" and the end of the window: closes the item file.
     void Закрыть();
     // For a command that reads every item: the next `ВыбратьПапку` keeps the bytes of every item as
@@ -180,7 +189,11 @@ private:
     // (putting the old bytes back on a failure).
     bool ПроверитьТексты(const ТекстыПолей& тексты, ПравкаВещи& правка, Ответ& ответ) const;
     std::vector<УчастокЗаписи> СформироватьУчастки(const ПравкаВещи& правка, ОбразВещи& станет) const;
-    void ЗаписатьУчастки(const std::vector<УчастокЗаписи>& участки, const ОбразВещи& станет, Ответ& ответ);
+    void ЗаписатьУчастки(const std::vector<УчастокЗаписи>& участки, const ОбразВещи& станет,
+                         const ЗащитаЗаписи& защита, Ответ& ответ);
+    // False, with the refusal ending in `последствие`, when another copy holds the save's lock, or the
+    // journal a write keeps cannot be placed (none may stand there already).
+    bool ГотовКЗаписи(const Замок& замок, ЗащитаЗаписи& защита, std::string_view последствие, Ответ& ответ);
     // What the display of the item on display gave, for the checks of a write.
     ПоказВещи Показ() const;
     // Takes the identity of the open file after an own write. Its failure needs no report of its
@@ -208,9 +221,19 @@ private:
     Урон показанныйУрон_{};  // the damage the boxes were given, to refill an emptied damage box
     ОбразВещи образ_;        // the bytes of the item on display, as read or as the last own write left them
     bool запоминатьВещи_ = false;
+    bool журнал_ = false;
+    bool толькоЧитать_ = false;
     ПриемВещи приемВещей_;
     Ответ отданоПриОткрытии_;
     std::unique_ptr<СъемкаВещей> съемка_;  // every item's bytes as the open's scan read them
+    // The save's lock while an own write runs; let go before the file is closed, and at the write's end.
+    std::unique_ptr<Замок> замок_;
+    // Takes the save's lock for the rest of the calling action (`Отпереть` lets it go at its end).
+    const Замок& Запереть();
+    struct Отпереть {
+        Редактор& редактор;
+        ~Отпереть() { редактор.замок_.reset(); }
+    };
 };
 
 }  // namespace itemed

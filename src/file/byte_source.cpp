@@ -1,6 +1,8 @@
 #include "byte_source.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +36,29 @@ namespace itemed {
     if (auto о = ПроверитьМестоЗаписи(смещение, что.size(), static_cast<std::int64_t>(Байты.size()))) return о;
     std::copy(что.begin(), что.end(), Байты.begin() + смещение);
     return {};
+}
+
+}  // namespace itemed
+
+namespace itemed {
+
+Замок::Замок(ИсточникБайтов& источник, bool общий, int ожиданиеМс) : источник_(источник) {
+    using namespace std::chrono;
+    const auto до = steady_clock::now() + milliseconds(ожиданиеМс);
+    for (;;) {
+        ошибка_ = источник_.Запереть(общий, занят_);
+        if (ошибка_) return;
+        if (!занят_) {
+            взят_ = true;
+            return;
+        }
+        if (steady_clock::now() >= до) return;
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+}
+
+Замок::~Замок() {
+    if (взят_) источник_.Отпереть();
 }
 
 }  // namespace itemed

@@ -74,6 +74,17 @@ public:
         return {};
     }
 
+    // One writer per file: an advisory lock on the open file itself, so that no lock file is needed and
+    // the lock ends with its process however that ends. `общий`: many may hold it together (reading
+    // a whole copy), none while another holds it alone (writing). `занят` tells that another holder
+    // has it now (the call does not wait). A source without locks (bytes in memory) always gets it.
+    virtual ОшибкаВВ Запереть(bool общий, bool& занят) {
+        (void)общий;
+        занят = false;
+        return {};
+    }
+    virtual void Отпереть() {}
+
     // A hint: the `длина` bytes at `смещение` will be read next, in order, so the source may start
     // fetching them while the caller works on what it has. Ignored unless a source can use it.
     virtual void ЧитатьНаперед(std::int64_t смещение, std::int64_t длина) {
@@ -81,6 +92,28 @@ public:
         (void)длина;
     }
 };
+
+// Holds the lock of `источник` until destroyed, waiting up to `ожидание` for another holder to let it
+// go. `Занят()`: the wait ran out; `Ошибка()`: the system refused the lock itself.
+class Замок {
+public:
+    Замок(ИсточникБайтов& источник, bool общий, int ожиданиеМс);
+    ~Замок();
+    Замок(const Замок&) = delete;
+    Замок& operator=(const Замок&) = delete;
+    bool Взят() const { return взят_; }
+    bool Занят() const { return занят_; }
+    const ОшибкаВВ& Ошибка() const { return ошибка_; }
+
+private:
+    ИсточникБайтов& источник_;
+    bool взят_ = false;
+    bool занят_ = false;
+    ОшибкаВВ ошибка_;
+};
+
+// How long a second writer waits for the first before it gives up.
+inline constexpr int ОжиданиеЗамкаМс = 2000;
 
 // Bytes in memory; for tests and fuzzing. Writes inside the data only: the length never changes.
 class БайтыВПамяти final : public ИсточникБайтов {

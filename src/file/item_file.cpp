@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +149,22 @@ void ФайлВещей::ЧитатьНаперед(std::int64_t смещени�
     (void)::posix_fadvise(fd_, static_cast<off_t>(смещение), 0, POSIX_FADV_SEQUENTIAL);
     (void)::posix_fadvise(fd_, static_cast<off_t>(смещение), static_cast<off_t>(длина), POSIX_FADV_WILLNEED);
 }
+
+ОшибкаВВ ФайлВещей::Запереть(bool общий, bool& занят) {
+    занят = false;
+    int r;
+    do {
+        r = ::flock(fd_, (общий ? LOCK_SH : LOCK_EX) | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) return {};
+    if (errno == EWOULDBLOCK) {
+        занят = true;
+        return {};
+    }
+    return ОшибкаПоКоду(errno);
+}
+
+void ФайлВещей::Отпереть() { (void)::flock(fd_, LOCK_UN); }
 
 ОшибкаВВ ФайлВещей::ВзятьОтпечаток(std::optional<Отпечаток>& итог) const {
     итог.reset();

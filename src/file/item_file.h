@@ -47,6 +47,11 @@ public:
     ОшибкаВВ ВзятьОтпечаток(std::optional<Отпечаток>& итог) const override;
     // The identity of whatever the path names now, following symbolic links (stat).
     ОшибкаВВ ОтпечатокПути(std::optional<Отпечаток>& итог) const override;
+    // flock on POSIX (bound to this open file, not to the process's other descriptors of it); on
+    // Windows LockFileEx on one byte far past any item file's end, so that the game's own reads and
+    // writes of the data are never blocked by it.
+    ОшибкаВВ Запереть(bool общий, bool& занят) override;
+    void Отпереть() override;
     const std::string& Путь() const { return путь_; }
 
 private:

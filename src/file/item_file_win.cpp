@@ -180,6 +180,33 @@ std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std
 
 void ФайлВещей::ЧитатьНаперед(std::int64_t, std::int64_t) {}
 
+namespace {
+// The locked byte: far past the end of any item file, where a lock blocks no read or write of data.
+constexpr DWORD БайтЗамкаНиз = 0;
+constexpr DWORD БайтЗамкаВерх = 0x40000000;
+}  // namespace
+
+ОшибкаВВ ФайлВещей::Запереть(bool общий, bool& занят) {
+    занят = false;
+    OVERLAPPED где{};
+    где.Offset = БайтЗамкаНиз;
+    где.OffsetHigh = БайтЗамкаВерх;
+    const DWORD флаги = LOCKFILE_FAIL_IMMEDIATELY | (общий ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+    if (LockFileEx(static_cast<HANDLE>(описатель_), флаги, 0, 1, 0, &где)) return {};
+    if (GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING) {
+        занят = true;
+        return {};
+    }
+    return ПоследняяОшибка();
+}
+
+void ФайлВещей::Отпереть() {
+    OVERLAPPED где{};
+    где.Offset = БайтЗамкаНиз;
+    где.OffsetHigh = БайтЗамкаВерх;
+    (void)UnlockFileEx(static_cast<HANDLE>(описатель_), 0, 1, 0, &где);
+}
+
 ОшибкаВВ ФайлВещей::ВзятьОтпечаток(std::optional<Отпечаток>& итог) const {
     итог.reset();
     Отпечаток отпечаток;

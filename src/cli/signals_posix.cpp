@@ -1,0 +1,44 @@
+#include "signals.h"
+
+#include <csignal>
+#include <utility>
+
+namespace itemed::cli {
+
+namespace {
+sigset_t Удерживаемые() {
+    sigset_t набор;
+    sigemptyset(&набор);
+    sigaddset(&набор, SIGINT);
+    sigaddset(&набор, SIGTERM);
+    sigaddset(&набор, SIGHUP);
+    return набор;
+}
+}  // namespace
+
+УдержаниеСигналов::УдержаниеСигналов() {
+    const sigset_t набор = Удерживаемые();
+    держит_ = sigprocmask(SIG_BLOCK, &набор, nullptr) == 0;
+}
+
+УдержаниеСигналов::~УдержаниеСигналов() { Отпустить(); }
+
+std::string УдержаниеСигналов::Пришел() const {
+    sigset_t ждут;
+    if (!держит_ || sigpending(&ждут) != 0) return {};
+    for (const auto& [сигнал, имя] :
+         {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}})
+        if (sigismember(&ждут, сигнал) == 1) return имя;
+    return {};
+}
+
+void УдержаниеСигналов::Отпустить() {
+    if (!держит_) return;
+    держит_ = false;
+    const sigset_t набор = Удерживаемые();
+    // A signal that waited is delivered here, with its own disposition: by default it ends the
+    // program, with the status that says which signal ended it.
+    sigprocmask(SIG_UNBLOCK, &набор, nullptr);
+}
+
+}  // namespace itemed::cli

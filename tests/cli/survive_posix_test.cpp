@@ -1,0 +1,284 @@
+// Writes that survive: the built program, unchanged, run with a small preloaded library that stops it
+// at a chosen write into items.000 (write_fault_shim.cpp): a real SIGKILL there and then the next
+// command, a real SIGINT, SIGTERM or SIGHUP there, the game renaming a new file over the save there,
+// and a second copy of the program while the first holds the save.
+#include "cli_test_support.h"
+#include "common/fake_home.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace itemed::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shim in the child's environment for one run, and nothing of it after.
+class Сбой {
+public:
+    Сбой(const std::string& что, int на, const std::string& мс = "") {
+        переменные_.push_back(std::make_unique<ПеременнаяОкружения>("LD_PRELOAD", ITEMED_FAULT_SHIM));
+        // The sanitizers' runtime wants to come first; the shim only passes the call on.
+        переменные_.push_back(
+            std::make_unique<ПеременнаяОкружения>("ASAN_OPTIONS", "verify_asan_link_order=0:abort_on_error=1"));
+        переменные_.push_back(std::make_unique<ПеременнаяОкружения>("ITEMED_FAULT_FILE", "/items.000"));
+        переменные_.push_back(std::make_unique<ПеременнаяОкружения>("ITEMED_FAULT_DO", что.c_str()));
+        переменные_.push_back(
+            std::make_unique<ПеременнаяОкружения>("ITEMED_FAULT_AT", std::to_string(на).c_str()));
+        if (!мс.empty())
+            переменные_.push_back(std::make_unique<ПеременнаяОкружения>("ITEMED_FAULT_MS", мс.c_str()));
+    }
+
+private:
+    std::vector<std::unique_ptr<ПеременнаяОкружения>> переменные_;
+};
+
+// Every test keeps its journals and backups in a state folder of its own.
+struct Состояние {
+    ВременнаяПапка папка;
+    ПеременнаяОкружения xdg{"XDG_STATE_HOME", папка.Строка().c_str()};
+    fs::path Журналы() const { return папка.Путь() / "itemed" / "journals"; }
+    std::size_t ЧислоЖурналов() const {
+        std::error_code код;
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(Журналы(), код)) n += e.path().extension() == ".journal";
+        return n;
+    }
+};
+
+// A command that writes, as the player types it, with the sheet it needs.
+struct ПишущаяКоманда {
+    const char* Описание;
+    std::function<std::vector<std::string>(const Игра&)> Аргументы;
+};
+
+// Every item changed, each in a run of its own: a write per item.
+std::string ЛистВсехВещей() {
+    return "index,number,Оборона,Атака\n0,521,11,12\n1,522,21,22\n2,523,31,32\n3,524,41,42\n4,525,51,52\n";
+}
+
+const ПишущаяКоманда ПишущиеКоманды[] = {
+    {"set name and values",
+     [](const Игра&) {
+         return std::vector<std::string>{"set", "{DIR}", "1", "--name", "Вал", "Доспех=9", "Оборона=5"};
+     }},
+    {"apply every item", [](const Игра& игра) {
+         return std::vector<std::string>{"apply", "{DIR}", игра.Лист(ЛистВсехВещей())};
+     }}};
+
+void PrintTo(const ПишущаяКоманда& команда, std::ostream* вывод) { *вывод << команда.Описание; }
+
+class Прерванная : public ::testing::TestWithParam<ПишущаяКоманда> {
+protected:
+    // The bytes the command leaves when nothing stops it.
+    std::vector<std::uint8_t> Новые() {
+        Состояние состояние;
+        Игра игра;
+        const Итог итог = игра.Выполнить(GetParam().Аргументы(игра));
+        EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+        EXPECT_NE(игра.Байты(), игра.файл.Байты);
+        return игра.Байты();
+    }
+};
+
+// A SIGKILL at each write into the save (the journal is then on disk, and the save half written),
+// then the next command: the old bytes are back, said once, and the journal is gone.
+TEST_P(Прерванная, УбитаяНаКаждойЗаписиВозвращаетсяСледующейКомандой) {
+    int убито = 0;
+    for (int на = 1; на <= 40; ++на) {
+        SCOPED_TRACE("SIGKILL before write " + std::to_string(на));
+        Состояние состояние;
+        Игра игра;
+        Итог итог;
+        {
+            const Сбой сбой("kill", на);
+            итог = игра.Выполнить(GetParam().Аргументы(игра));
+        }
+        if (итог.Код == 0) break;  // the command made fewer writes: every one was tried
+        ASSERT_EQ(итог.Код, 128 + SIGKILL) << итог.Сообщения;
+        ++убито;
+        ASSERT_EQ(состояние.ЧислоЖурналов(), 1u);
+
+        const Итог следующая = игра.Выполнить({"index", "{DIR}"});
+        EXPECT_EQ(следующая.Код, 0) << следующая.Сообщения;
+        EXPECT_NE(следующая.Сообщения.find("Прежние байты возвращены из журнала"), std::string::npos)
+            << следующая.Сообщения;
+        EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+        EXPECT_EQ(состояние.ЧислоЖурналов(), 0u);
+        // Said once: the journal is gone.
+        EXPECT_EQ(игра.Выполнить({"index", "{DIR}"}).Сообщения, "");
+    }
+    EXPECT_GE(убито, 1);
+}
+
+// SIGINT, SIGTERM or SIGHUP at each write: held until the file is whole (all new), then the program
+// ends as the signal asks and says in which state it left the file.
+TEST_P(Прерванная, СигналНаКаждойЗаписиЖдетКонцаЗаписи) {
+    const std::vector<std::uint8_t> новые = Новые();
+    for (const auto& [имя, номер] :
+         {std::pair{"INT", SIGINT}, std::pair{"TERM", SIGTERM}, std::pair{"HUP", SIGHUP}}) {
+        int прервано = 0;
+        for (int на = 1; на <= 40; ++на) {
+            SCOPED_TRACE(std::string("SIG") + имя + " before write " + std::to_string(на));
+            Состояние состояние;
+            Игра игра;
+            Итог итог;
+            {
+                const Сбой сбой(имя, на);
+                итог = игра.Выполнить(GetParam().Аргументы(игра));
+            }
+            if (итог.Код == 0) break;
+            ++прервано;
+            EXPECT_EQ(итог.Код, 128 + номер) << итог.Сообщения;
+            EXPECT_NE(итог.Сообщения.find(std::string("Получен сигнал SIG") + имя), std::string::npos)
+                << итог.Сообщения;
+            EXPECT_NE(итог.Сообщения.find("Файл записан полностью."), std::string::npos) << итог.Сообщения;
+            EXPECT_EQ(игра.Байты(), новые);
+            EXPECT_EQ(состояние.ЧислоЖурналов(), 0u);
+        }
+        EXPECT_GE(прервано, 1);
+    }
+}
+
+// The game renames a new file over the save while the program writes into the old one: never
+// reported as written.
+TEST_P(Прерванная, ЗаменаФайлаВоВремяЗаписиНеУспех) {
+    Состояние состояние;
+    Игра игра;
+    Итог итог;
+    {
+        const Сбой сбой("replace", 1);
+        итог = игра.Выполнить(GetParam().Аргументы(игра));
+    }
+    EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("заменен другим файлом, пока в него шла запись"), std::string::npos)
+        << итог.Сообщения;
+    EXPECT_EQ(итог.Сообщения.find("Параметры записаны"), std::string::npos);
+    EXPECT_EQ(итог.Вывод.find("Изменено вещей"), std::string::npos);
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);  // the game's file, untouched
+    EXPECT_EQ(состояние.ЧислоЖурналов(), 0u);
+}
+
+// A second copy of the program while the first holds the save: it waits a little, then refuses
+// clearly, and the first one's write is whole.
+TEST_P(Прерванная, ВтораяКопияЖдетИОтказывает) {
+    const std::vector<std::uint8_t> новые = Новые();
+    Состояние состояние;
+    Игра игра;
+    ВременнаяПапка выводыПервой;
+    Итог первая, вторая;
+    {
+        const Сбой сбой("sleep", 1, "5000");
+        auto аргументы = GetParam().Аргументы(игра);
+        // Its own folder for what it prints; the sheet stays where the second copy finds it too.
+        for (auto& а : аргументы)
+            if (а.starts_with("{OUT}")) а = игра.выводы.Строка() + а.substr(5);
+        std::thread поток([&] { первая = ЗапуститьВ(игра.папка, аргументы, выводыПервой); });
+        // The first copy holds the save once its journal is on disk.
+        for (int i = 0; i < 200 && состояние.ЧислоЖурналов() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        {
+            ПеременнаяОкружения безСбоя("LD_PRELOAD", nullptr);
+            вторая = игра.Выполнить(GetParam().Аргументы(игра));
+        }
+        поток.join();
+    }
+    EXPECT_EQ(вторая.Код, 4) << вторая.Сообщения;
+    EXPECT_NE(вторая.Сообщения.find("сейчас записывает другая копия программы"), std::string::npos)
+        << вторая.Сообщения;
+    EXPECT_EQ(первая.Код, 0) << первая.Сообщения;
+    EXPECT_EQ(игра.Байты(), новые);
+}
+
+INSTANTIATE_TEST_SUITE_P(Записи, Прерванная, ::testing::ValuesIn(ПишущиеКоманды), ИмяСлучая<ПишущаяКоманда>);
+
+// A journal the next open cannot trust is never played back: said, and put aside.
+TEST(Журнал, НеВоспроизводитсяЧужойИлиПоврежденный) {
+    struct Случай {
+        const char* Описание;
+        std::function<void(const fs::path& журнал, const Игра& игра)> Испортить;
+        const char* Причина;
+    };
+    const Случай случаи[] = {
+        {"torn",
+         [](const fs::path& журнал, const Игра&) {
+             const auto размер = fs::file_size(журнал);
+             fs::resize_file(журнал, размер - 10);
+         },
+         "Журнал поврежден"},
+        {"a byte changed",
+         [](const fs::path& журнал, const Игра&) {
+             std::fstream f(журнал, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(40);
+             f.put('\x7f');
+         },
+         "Журнал поврежден"},
+        {"the save replaced after the kill",
+         [](const fs::path&, const Игра& игра) {
+             const fs::path копия = игра.путь + ".new";
+             fs::copy_file(игра.путь, копия);
+             fs::rename(копия, игра.путь);
+         },
+         "Журнал относится к другому файлу"},
+    };
+    for (const Случай& с : случаи) {
+        SCOPED_TRACE(с.Описание);
+        Состояние состояние;
+        Игра игра;
+        {
+            const Сбой сбой("kill", 2);
+            ASSERT_EQ(игра.Выполнить({"apply", "{DIR}", игра.Лист(ЛистВсехВещей())}).Код, 128 + SIGKILL);
+        }
+        const std::vector<std::uint8_t> порванные = игра.Байты();
+        ASSERT_NE(порванные, игра.файл.Байты);
+        fs::path журнал;
+        for (const auto& e : fs::directory_iterator(состояние.Журналы())) журнал = e.path();
+        с.Испортить(журнал, игра);
+        const std::vector<std::uint8_t> до = игра.Байты();
+
+        const Итог итог = игра.Выполнить({"index", "{DIR}"});
+        EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find(с.Причина), std::string::npos) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find("Прежние байты по нему не возвращались"), std::string::npos);
+        EXPECT_EQ(игра.Байты(), до);
+        EXPECT_FALSE(fs::exists(журнал));
+        std::size_t отложено = 0;
+        for (const auto& e : fs::directory_iterator(состояние.Журналы()))
+            отложено += e.path().extension() == ".kept";
+        EXPECT_EQ(отложено, 1u);
+        // A write now goes ahead: the kept journal is out of its way.
+        EXPECT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=3"}).Код, 0);
+    }
+}
+
+// A command that only reads opens the save for reading only: it works on a read-only mount.
+TEST(Журнал, ЧтениеИПробаНаМонтированииТолькоДляЧтения) {
+    Состояние состояние;
+    Игра игра;
+    ВременнаяПапка точка;
+    const МонтированиеТолькоДляЧтения монтирование(игра.папка.Путь(), точка.Путь());
+    ASSERT_EQ(монтирование.Отказ(), "");
+    const std::string лист = игра.Лист(ЛистВсехВещей());
+    for (const std::vector<std::string>& аргументы : {std::vector<std::string>{"index", точка.Строка()},
+                                                      {"show", точка.Строка(), "0"},
+                                                      {"dump", точка.Строка(), "--csv"},
+                                                      {"apply", точка.Строка(), лист, "--dry-run"}}) {
+        SCOPED_TRACE(аргументы.front());
+        const Итог итог = ЗапуститьВ(игра.папка, аргументы, игра.выводы);
+        EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+    }
+    const Итог запись = ЗапуститьВ(игра.папка, {"set", точка.Строка(), "1", "Доспех=3"}, игра.выводы);
+    EXPECT_EQ(запись.Код, 4) << запись.Сообщения;
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+}
+
+}  // namespace
+}  // namespace itemed::test

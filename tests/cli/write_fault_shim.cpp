@@ -1,0 +1,92 @@
+// Loaded into the command-line program with LD_PRELOAD by the tests of interrupted writes: it counts
+// the program's writes into the file whose path ends with $ITEMED_FAULT_FILE and, at the write
+// numbered $ITEMED_FAULT_AT (from 1), does $ITEMED_FAULT_DO before that write:
+//   kill        SIGKILL to itself: the write never happens, nor anything after it
+//   INT, TERM, HUP
+//               that signal to itself, then the write goes on (a program that holds the signal ends
+//               once its file is whole)
+//   replace     the file copied and the copy renamed over the path, as a game saving does; the
+//               write goes on into the file the program has open
+//   sleep       a pause of $ITEMED_FAULT_MS milliseconds, holding whatever the program holds
+// The program's own code is not changed: these are the same binaries the player runs.
+#include <dlfcn.h>
+#include <climits>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+int counted;
+
+int is_target(int fd, char* path, size_t size) {
+    const char* suffix = getenv("ITEMED_FAULT_FILE");
+    if (!suffix) return 0;
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, size - 1);
+    if (n <= 0) return 0;
+    path[n] = 0;
+    const size_t len = strlen(suffix);
+    return static_cast<size_t>(n) >= len && strcmp(path + n - len, suffix) == 0;
+}
+
+void replace_file(const char* path) {
+    char copy[PATH_MAX + 16];
+    snprintf(copy, sizeof copy, "%s.game", path);
+    const int in = open(path, O_RDONLY);
+    const int out = open(copy, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char buf[65536];
+    ssize_t n;
+    off_t at = 0;
+    while ((n = pread(in, buf, sizeof buf, at)) > 0) {
+        if (write(out, buf, static_cast<size_t>(n)) != n) break;
+        at += n;
+    }
+    fsync(out);
+    close(in);
+    close(out);
+    rename(copy, path);
+}
+
+void before_write(int fd) {
+    char path[PATH_MAX];
+    if (!is_target(fd, path, sizeof path)) return;
+    const char* at = getenv("ITEMED_FAULT_AT");
+    const char* what = getenv("ITEMED_FAULT_DO");
+    if (!at || !what || ++counted != std::atoi(at)) return;
+    if (strcmp(what, "kill") == 0) kill(getpid(), SIGKILL);
+    if (strcmp(what, "INT") == 0) kill(getpid(), SIGINT);
+    if (strcmp(what, "TERM") == 0) kill(getpid(), SIGTERM);
+    if (strcmp(what, "HUP") == 0) kill(getpid(), SIGHUP);
+    if (strcmp(what, "replace") == 0) replace_file(path);
+    if (strcmp(what, "sleep") == 0) {
+        const char* ms = getenv("ITEMED_FAULT_MS");
+        const long m = ms ? atol(ms) : 1000;
+        struct timespec t = {m / 1000, (m % 1000) * 1000000L};
+        while (nanosleep(&t, &t) != 0) {
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
+    static ssize_t (*real)(int, const void*, size_t, off_t);
+    if (!real) real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pwrite"));
+    before_write(fd);
+    return real(fd, buf, count, offset);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* buf, size_t count, off_t offset) {
+    static ssize_t (*real)(int, const void*, size_t, off_t);
+    if (!real) real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pwrite64"));
+    before_write(fd);
+    return real(fd, buf, count, offset);
+}
