@@ -4,6 +4,8 @@
 #include "form2.h"
 #include "ui_test_support.h"
 
+#include "common/fake_home.h"
+#include "edit/journal.h"
 #include "file/item_file.h"
 
 #include <QLabel>
@@ -123,6 +125,33 @@ TEST_F(ОткрытиеИгры, НеоткрываемыйФайлОставл�
     EXPECT_EQ(Поле("tbНазвание")->text(), "Shield");
     Нажать("cbСНачала");
     EXPECT_EQ(Поле("tbНазвание")->text(), "Shield");
+    EXPECT_EQ(протокол.Сообщения.size(), 1u);
+}
+
+// A command-line write killed half way left its journal: "Выбрать" puts the old bytes back before
+// the scan and says so once, in a message box.
+TEST_F(ОткрытиеИгры, ЖурналПрерваннойЗаписиВозвращаетсяИСообщаетсяОдинРаз) {
+    ВременнаяПапка состояние, папка;
+    ПеременнаяОкружения xdg("XDG_STATE_HOME", состояние.Строка().c_str());
+    const auto исходный = СобратьФайл(ДвеВещи()).Байты;
+    const std::string путь = папка.ЗаписатьВещи(исходный);
+    {
+        ОшибкаВВ ошибка;
+        auto писатель = ФайлВещей::Открыть(путь, ошибка);
+        ASSERT_TRUE(писатель);
+        std::string причина;
+        const auto журнал = ПутьЖурнала(ПутьИзUtf8(путь), причина);
+        ASSERT_FALSE(ЗаписатьЖурнал(журнал, *писатель, путь, std::vector<СтарыеБайты>{{40, {исходный[40]}}}));
+        ASSERT_FALSE(писатель->Записать(40, std::vector<std::uint8_t>{static_cast<std::uint8_t>(~исходный[40])}));
+    }
+    Открыть();
+    ВыбратьИгру(папка);
+    ASSERT_EQ(протокол.Сообщения.size(), 1u);
+    EXPECT_EQ(протокол.Сообщения[0].Вид, Значок::Информация);
+    EXPECT_TRUE(протокол.Сообщения[0].Текст.contains("Прежние байты возвращены из журнала"));
+    EXPECT_TRUE(окно->Модель().ФайлОткрыт());
+    EXPECT_EQ(ПрочестьВесьФайл(путь), исходный);
+    ВыбратьИгру(папка);
     EXPECT_EQ(протокол.Сообщения.size(), 1u);
 }
 
