@@ -2,6 +2,7 @@
 // started with its standard descriptors closed.
 
 #include "common/item_fixture.h"
+#include "common/system_support.h"
 #include "file/item_file.h"
 #include "test_sources.h"
 
@@ -21,10 +22,11 @@ using namespace itemed::test;
 namespace {
 
 TEST(ФайлВещей, ТолькоДляЧтенияОтказ) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
     ВременнаяПапка папка;
     const std::string путь = папка.ЗаписатьВещи(Байты("__G521"));
     ASSERT_EQ(::chmod(путь.c_str(), 0444), 0);
+    // Root too meets the file's mode once the capability that overrides it is dropped, as CI runs.
+    const БезОбходаПрав безОбхода;
     ОшибкаВВ ошибка;
     EXPECT_EQ(ФайлВещей::Открыть(путь, ошибка), nullptr);
     EXPECT_EQ(ошибка.Код, EACCES);
