@@ -61,7 +61,8 @@ public:
 
     int Выполнить(Среда& среда) override {
         const НайденныеСохранения найденные = Собрать();
-        for (const std::string& заметка : найденные.Заметки) Сообщить(среда.Сообщения, заметка);
+        // One line each: a path in a note is escaped, never broken.
+        for (const std::string& заметка : найденные.Заметки) Сообщить(среда.Сообщения, Сообщение{{заметка}});
         if (найденные.Код != КодГотово) return найденные.Код;
         return Вывести(найденные.Итог, среда);
     }
@@ -151,7 +152,8 @@ private:
     }
 
     static std::string СтрокаПапки(const ПапкаСохранения& папка) {
-        return ДляСтроки(папка.Надпись) + '\t' + ПутьДляСтроки(папка.Папка) + '\t' +
+        // A ROOT is its label: a path, whose separators stay single on Windows as in the folder column.
+        return ПутьДляСтроки(ПутьИзUtf8(папка.Надпись)) + '\t' + ПутьДляСтроки(папка.Папка) + '\t' +
                (папка.Число ? std::to_string(*папка.Число) : "?") + '\n';
     }
 

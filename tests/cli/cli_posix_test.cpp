@@ -1,19 +1,27 @@
 // The command line on what only a POSIX system has: a program started with descriptor 0, 1 or 2
 // closed (Windows starts none so), and a reader that closes its pipe early (Windows' broken pipe is
-// the same failed write in writer_win.cpp).
+// the same failed write in writer_win.cpp); store commands run at once, a store's lock held by a
+// process that is then killed, an unreadable store, a store behind a bind mount of the save folder.
 
 #include "cli_test_support.h"
 #include "common/fake_home.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +149,175 @@ TEST(КоманднаяСтрока, ЗакрытыйКаналСразуИТи�
     ASSERT_TRUE(WIFEXITED(статус)) << "ended by signal " << WTERMSIG(статус);
     EXPECT_EQ(WEXITSTATUS(статус), 0);
     EXPECT_EQ(ПрочестьТекст(путьСообщений), "");
+}
+
+// ---- Store commands at once ---------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+// A save folder with its own state folder, and the store's files.
+struct ИграСХранилищем : Игра {
+    ВременнаяПапка состояние;
+    ПеременнаяОкружения xdg{ПеременнаяСостояния, состояние.Строка().c_str()};
+
+    fs::path Хранилище() const {
+        for (const auto& п : fs::directory_iterator(состояние.Путь() / "itemed" / "backups")) return п.path();
+        return {};
+    }
+    std::vector<std::string> Файлы() const {
+        std::vector<std::string> итог;
+        std::error_code нет;
+        for (const auto& п : fs::directory_iterator(Хранилище(), нет))
+            итог.push_back(п.path().filename().string());
+        return итог;
+    }
+    std::vector<fs::path> Копии() const {
+        std::vector<fs::path> итог;
+        for (const auto& имя : Файлы())
+            if (имя.starts_with("items.000.")) итог.push_back(Хранилище() / имя);
+        return итог;
+    }
+    // Each command in its own process, all started at once; their exit codes and messages.
+    std::vector<Итог> ВсеСразу(const std::vector<std::vector<std::string>>& команды) const {
+        std::vector<Итог> итоги(команды.size());
+        std::vector<std::unique_ptr<ВременнаяПапка>> выводы;
+        for (std::size_t i = 0; i < команды.size(); ++i) выводы.push_back(std::make_unique<ВременнаяПапка>());
+        std::vector<std::thread> потоки;
+        for (std::size_t i = 0; i < команды.size(); ++i)
+            потоки.emplace_back([&, i] { итоги[i] = ЗапуститьВ(папка, команды[i], *выводы[i]); });
+        for (auto& п : потоки) п.join();
+        return итоги;
+    }
+};
+
+struct СлучайОдновременных {
+    const char* Описание;
+    std::vector<std::vector<std::string>> Подготовка;  // run one after another first
+    std::vector<std::vector<std::string>> Команды;     // then all at once
+};
+
+void PrintTo(const СлучайОдновременных& с, std::ostream* поток) { *поток << с.Описание; }
+
+class Одновременно : public ::testing::TestWithParam<СлучайОдновременных> {};
+
+// Commands on one store at once never step on each other: each waits for the one before and all
+// succeed, the store holds one copy per state with its checksum, no temporary file stays, and the
+// save holds one of its states whole.
+TEST_P(Одновременно, КомандыХранилищаЖдутДругДруга) {
+    const СлучайОдновременных& с = GetParam();
+    for (int попытка = 0; попытка < 5; ++попытка) {
+        SCOPED_TRACE(попытка);
+        ИграСХранилищем игра;
+        std::set<std::vector<std::uint8_t>> состояния{игра.Байты()};
+        for (const auto& команда : с.Подготовка) {
+            const Итог итог = игра.Выполнить(команда);
+            ASSERT_EQ(итог.Код, 0) << команда[0] << ": " << итог.Сообщения;
+            состояния.insert(игра.Байты());
+        }
+        for (const Итог& итог : игра.ВсеСразу(с.Команды)) EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+        EXPECT_EQ(состояния.count(игра.Байты()), 1u) << "the save holds one of its states";
+        std::set<std::vector<std::uint8_t>> вХранилище;
+        for (const auto& к : игра.Копии()) вХранилище.insert(ПрочестьВесьФайл(к.string()));
+        EXPECT_EQ(вХранилище.size(), игра.Копии().size()) << "one copy per state";
+        for (const auto& имя : игра.Файлы()) EXPECT_FALSE(имя.ends_with(".tmp")) << имя;
+        const Итог проверка = игра.Выполнить({"backups", "{DIR}", "--check"});
+        EXPECT_EQ(проверка.Код, 0) << проверка.Вывод << проверка.Сообщения;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, Одновременно,
+    ::testing::Values(
+        СлучайОдновременных{
+            "first backups of a new folder", {}, std::vector<std::vector<std::string>>(6, {"backup", "{DIR}"})},
+        СлучайОдновременных{
+            "two restores",
+            {{"set", "{DIR}", "1", "Доспех=8", "--backup"}, {"set", "{DIR}", "1", "Доспех=9", "--backup"}},
+            {{"restore", "{DIR}"}, {"restore", "{DIR}"}}},
+        СлучайОдновременных{
+            "a backup during restores",
+            {{"set", "{DIR}", "1", "Доспех=8", "--backup"}, {"set", "{DIR}", "1", "Доспех=9", "--backup"}},
+            {{"restore", "{DIR}"}, {"backup", "{DIR}"}, {"restore", "{DIR}"}, {"backup", "{DIR}"}}}),
+    ИмяСлучая<СлучайОдновременных>);
+
+// Another process holding the store: a command waits a few seconds, then refuses in Russian and
+// writes nothing; once the holder is killed, its lock is gone with it.
+TEST(КоманднаяСтрока, ЗанятоеХранилищеОтказываетИОсвобождаетсяСПроцессом) {
+    ИграСХранилищем игра;
+    ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=8", "--backup"}).Код, 0);
+    const auto правленый = игра.Байты();
+    const fs::path замок = игра.Хранилище() / "lock";
+    int канал[2];
+    ASSERT_EQ(pipe(канал), 0);
+    const pid_t держатель = fork();
+    ASSERT_GE(держатель, 0);
+    if (держатель == 0) {
+        const int fd = open(замок.c_str(), O_RDWR | O_CREAT, 0600);
+        char готов = fd >= 0 && flock(fd, LOCK_EX) == 0 ? '1' : '0';
+        (void)!write(канал[1], &готов, 1);
+        for (;;) pause();
+    }
+    close(канал[1]);
+    char готов = 0;
+    ASSERT_EQ(read(канал[0], &готов, 1), 1);
+    close(канал[0]);
+    ASSERT_EQ(готов, '1');
+
+    for (const auto& команда : std::vector<std::vector<std::string>>{{"backup", "{DIR}"}, {"restore", "{DIR}"}}) {
+        const auto начало = std::chrono::steady_clock::now();
+        const Итог итог = игра.Выполнить(команда);
+        const auto прошло = std::chrono::steady_clock::now() - начало;
+        EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find("занят другой командой itemed-cli"), std::string::npos) << итог.Сообщения;
+        EXPECT_GE(прошло, std::chrono::seconds(2)) << "it waited";
+        EXPECT_LT(прошло, std::chrono::seconds(10)) << "briefly";
+        EXPECT_EQ(игра.Байты(), правленый);
+    }
+    kill(держатель, SIGKILL);
+    int статус = 0;
+    waitpid(держатель, &статус, 0);
+    const Итог итог = игра.Выполнить({"restore", "{DIR}"});
+    EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+}
+
+// A store that cannot be read says why, never "no backups".
+TEST(КоманднаяСтрока, НечитаемоеХранилищеГоворитПочему) {
+    ИграСХранилищем игра;
+    ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
+    const fs::path хранилище = игра.Хранилище();
+    fs::permissions(хранилище, fs::perms::none);
+    Итог итог;
+    {
+        const БезОбходаПрав какПользователь;
+        итог = игра.Выполнить({"backups", "{DIR}"});
+    }
+    fs::permissions(хранилище, fs::perms::owner_all);
+    EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
+    EXPECT_EQ(итог.Сообщения.find("Резервных копий нет"), std::string::npos) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("нет прав доступа"), std::string::npos) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find(хранилище.string()), std::string::npos) << итог.Сообщения;
+}
+
+// The state folder reached through a bind mount of the save folder itself: the paths' text differs,
+// the folder's identity does not. Nothing is written into the save folder.
+TEST(КоманднаяСтрока, ХранилищеВПапкеИгрыЧерезМонтированиеОтказывается) {
+    Игра игра;
+    ВременнаяПапка точка;
+    if (mount(игра.папка.Строка().c_str(), точка.Строка().c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
+    const std::string состояние = точка.Строка() + "/state";
+    Итог итог;
+    {
+        ПеременнаяОкружения xdg(ПеременнаяСостояния, состояние.c_str());
+        итог = игра.Выполнить({"backup", "{DIR}"});
+    }
+    std::vector<std::string> имена;
+    for (const auto& ф : fs::directory_iterator(игра.папка.Путь())) имена.push_back(ф.path().filename().string());
+    umount2(точка.Строка().c_str(), MNT_DETACH);
+    EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("лежит в папке игры"), std::string::npos) << итог.Сообщения;
+    EXPECT_EQ(имена, std::vector<std::string>{"items.000"});
 }
 
 }  // namespace
