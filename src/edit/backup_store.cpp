@@ -781,7 +781,10 @@ std::optional<ИтогКопий> ПроверитьПередЗаписью(И�
                        "(" + std::to_string(размерКопии) + " байт) не равна длине items.000 (" +
                            std::to_string(размерФайла) + " байт): такая копия не восстанавливается. " + ничего});
 
-    // The current file's state joins the store (a state it holds already adds nothing).
+    // The current file's state joins the store (a state it holds already adds nothing); the list may
+    // move meanwhile.
+    const bool изОписи = записана != nullptr;
+    записана = nullptr;
     const ИтогКопий прежний = СделатьВОткрытом(открытое, отпечатокКопии);
     if (!прежний.Копия) {
         ИтогКопий итог = прежний;
@@ -807,6 +810,17 @@ std::optional<ИтогКопий> ПроверитьПередЗаписью(И�
 
     const ИтогПереписи запись = ПереписатьОтличия(*источник, *цель, *откат, размерФайла);
     if (запись.Ошибка) return ПровалЗаписи(запись, файл, прежняя);
+    if (изОписи) {
+        // The state restored is the file's latest, and the copy made before it the newest of all, so
+        // that a restore of the newest undoes this one. The order only ranks them for pruning: a
+        // failure to record it changes nothing restored.
+        auto& копии = открытое.Перечень.Копии;
+        for (const fs::path& имя : {выбранная.filename(), прежний.Копия->Путь.filename()})
+            for (auto& к : копии)
+                if (к.Путь.filename() == имя) к.Номер = открытое.Перечень.Следующий++;
+        Упорядочить(копии);
+        (void)ЗаписатьОпись(каталог_, открытое.Перечень);
+    }
     ИтогКопий итог;
     итог.Копия = РезервнаяКопия{выбранная, {}, размерКопии, 0, {}};
     if (запись.Записано == 0)

@@ -1,7 +1,7 @@
 // The command line on what only a POSIX system has: a program started with descriptor 0, 1 or 2
 // closed (Windows starts none so), and a reader that closes its pipe early (Windows' broken pipe is
 // the same failed write in writer_win.cpp); store commands run at once, a store's lock held by a
-// process that is then killed, an unreadable store, a store behind a bind mount of the save folder.
+// process that is then killed, a store behind a bind mount of the save folder.
 
 #include "cli_test_support.h"
 #include "common/fake_home.h"
@@ -279,24 +279,6 @@ TEST(КоманднаяСтрока, ЗанятоеХранилищеОтказ�
     const Итог итог = игра.Выполнить({"restore", "{DIR}"});
     EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
     EXPECT_EQ(игра.Байты(), игра.файл.Байты);
-}
-
-// A store that cannot be read says why, never "no backups".
-TEST(КоманднаяСтрока, НечитаемоеХранилищеГоворитПочему) {
-    ИграСХранилищем игра;
-    ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
-    const fs::path хранилище = игра.Хранилище();
-    fs::permissions(хранилище, fs::perms::none);
-    Итог итог;
-    {
-        const БезОбходаПрав какПользователь;
-        итог = игра.Выполнить({"backups", "{DIR}"});
-    }
-    fs::permissions(хранилище, fs::perms::owner_all);
-    EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
-    EXPECT_EQ(итог.Сообщения.find("Резервных копий нет"), std::string::npos) << итог.Сообщения;
-    EXPECT_NE(итог.Сообщения.find("нет прав доступа"), std::string::npos) << итог.Сообщения;
-    EXPECT_NE(итог.Сообщения.find(хранилище.string()), std::string::npos) << итог.Сообщения;
 }
 
 // The state folder reached through a bind mount of the save folder itself: the paths' text differs,

@@ -321,11 +321,13 @@ TEST(КоманднаяСтрока, ВерсияПроектаВStdout) {
     }
     const Итог справка = игра.Выполнить({"--help"});
     EXPECT_NE(справка.Вывод.find("--version"), std::string::npos);
-    EXPECT_NE(справка.Вывод.find("Коды выхода: 0 готово, 1 ничего не найдено или сохранения различаются (diff), "
-                                 "2 ошибка в аргументах, нет items.000 или таблицу не прочесть, 3 файл или резервная копия повреждены, "
-                                 "4 файл или копию не удалось открыть, прочесть, записать, или файл изменился, 5 "
-                                 "ввод отвергнут."),
-              std::string::npos)
+    EXPECT_NE(
+        справка.Вывод.find(
+            "Коды выхода: 0 готово, 1 ничего не найдено или сохранения различаются (diff), "
+            "2 ошибка в аргументах, нет items.000 или таблицу не прочесть, 3 файл или резервная копия повреждены, "
+            "4 файл или копию не удалось открыть, прочесть, записать, или файл изменился, 5 "
+            "ввод отвергнут."),
+        std::string::npos)
         << справка.Вывод;
 }
 
@@ -579,24 +581,26 @@ TEST(КоманднаяСтрока, RestoreОтказываетсяОтНепр
     EXPECT_EQ(игра.Выполнить({"restore", "{DIR}", "items.000.20000101T000000.000000Z"}).Код, 4);
 
     ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
-    const auto копия = игра.Копии().at(0);
-    std::filesystem::resize_file(копия, игра.файл.Байты.size() + 1);
+    // The save grew since the backup (a backup changed in the store is damaged: see below).
+    std::filesystem::resize_file(игра.путь, игра.файл.Байты.size() + 1);
+    const auto длиннее = игра.Байты();
     const Итог длина = игра.Выполнить({"restore", "{DIR}"});
     EXPECT_EQ(длина.Код, 5) << длина.Сообщения;
     EXPECT_NE(длина.Сообщения.find("Ничего не записано"), std::string::npos) << длина.Сообщения;
     EXPECT_EQ(игра.Копии().size(), 1u) << "a refused restore makes no copy either";
-    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+    EXPECT_EQ(игра.Байты(), длиннее);
     EXPECT_EQ(игра.Выполнить({"restore", "/nonexistent/itemed"}).Код, 2);
 }
 
 // The newest 20 stay; the one being restored stays too, however old.
 TEST(КоманднаяСтрока, ЧисткаОставляетДвадцатьНовейшихИВыбранную) {
     ИграСКопиями игра;
+    // 22 states, none the fixture's own (a state held already adds no backup).
     for (int i = 1; i <= 22; ++i)
-        ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=" + std::to_string(i), "--backup"}).Код, 0);
+        ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=" + std::to_string(100 + i), "--backup"}).Код, 0);
     auto копии = игра.Копии();
     ASSERT_EQ(копии.size(), 20u);
-    const auto старейшая = копии.front();  // holds Доспех=2, written by the third run
+    const auto старейшая = копии.front();  // holds Доспех=102, written by the third run
     const auto байтыСтарейшей = ПрочестьВесьФайл(старейшая.string());
 
     ASSERT_EQ(игра.Выполнить({"restore", "{DIR}", старейшая.string()}).Код, 0);

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -337,6 +338,11 @@ std::set<std::uint32_t> От10До29(std::initializer_list<std::uint32_t> ещё
     return итог;
 }
 
+std::set<std::uint32_t> Без(std::set<std::uint32_t> состояния, std::uint32_t какое) {
+    состояния.erase(какое);
+    return состояния;
+}
+
 class ОдноСостояние : public ::testing::TestWithParam<СлучайСостояний> {};
 
 TEST_P(ОдноСостояние, ХранитсяОдинРаз) {
@@ -381,9 +387,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Twenty states fill the store; undo and redo among them add none, so none goes.
         СлучайСостояний{"a full store and undo redo", ДвадцатьСостояний() + ПовторитьШаги("r10 r29 ", 12),
                         От10До29({}), 29},
-        // A new state beyond the limit pushes out the oldest state, not a state just restored.
-        СлучайСостояний{"a full store then a new state", ДвадцатьСостояний() + "r10 e50 b", От10До29({50}), 50}),
-    ИмяСлучая<СлучайСостояний>);
+        // A new state beyond the limit pushes out the oldest state, not the state just restored.
+        СлучайСостояний{"a full store then a new state", ДвадцатьСостояний() + "r10 e50 b",
+                        Без(От10До29({50}), 11), 50}),
+    ИмяПоПечати<СлучайСостояний>);
 
 // ---- Checksums: a backup is restored only as it was made --------------------------------------------
 
@@ -419,7 +426,9 @@ TEST_P(ИспорченнаяКопия, НеВосстанавливается)
     EXPECT_EQ(хранилище.Список().size(), 1u) << "a refused restore copies nothing";
     // `backups --check` finds the same.
     for (const auto& к : хранилище.Список())
-        if (к.Путь.filename() == ПутьИзUtf8(имя)) EXPECT_EQ(хранилище.ПроверитьКопию(к).Итог, Исход::Поврежден);
+        if (к.Путь.filename() == ПутьИзUtf8(имя)) {
+            EXPECT_EQ(хранилище.ПроверитьКопию(к).Итог, Исход::Поврежден);
+        }
 }
 
 std::string ИмяФайла(const fs::path& путь) { return СтрокаПути(путь.filename()); }
@@ -466,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       return ИмяФайла(п);
                                   },
                                   true, Исход::Поврежден, "повреждена"}),
-    ИмяСлучая<СлучайПорчи>);
+    ИмяПоПечати<СлучайПорчи>);
 
 // ---- The store's sequence, not the clock, tells the newest -----------------------------------------
 
@@ -524,7 +533,7 @@ INSTANTIATE_TEST_SUITE_P(Случаи, ЧасыНазад,
                                            СлучайЧасов{"the clock stands still", {0, 0, 0}},
                                            СлучайЧасов{"back a day then on", {0, -1440, -1439}},
                                            СлучайЧасов{"back at every backup past the limit", Назад(23)}),
-                         ИмяСлучая<СлучайЧасов>);
+                         ИмяПоПечати<СлучайЧасов>);
 
 // ---- A store made before backups carried checksums --------------------------------------------------
 
