@@ -24,8 +24,9 @@ bool Внутри(const fs::path& путь, const fs::path& папка) {
 }
 
 // A root the user names is listed under the prefix that holds it, if any.
-std::vector<МестоПоиска> МестаКорней(const std::vector<std::string>& корни, const Окружение& окружение) {
-    const std::vector<ПрефиксWine> префиксы = ПрефиксыИWinePrefix(окружение);
+std::vector<МестоПоиска> МестаКорней(const std::vector<std::string>& корни, const Окружение& окружение,
+                                     ГраницаПрефиксов& граница) {
+    const std::vector<ПрефиксWine> префиксы = ПрефиксыИWinePrefix(окружение, граница);
     std::vector<МестоПоиска> места;
     for (const std::string& корень : корни) {
         std::error_code код;
@@ -82,11 +83,18 @@ private:
                 return итог;
             }
         }
+        // ~/Games may hold anything, and very much of it: its look takes at most half the time.
+        ГраницаПрефиксов граница;
+        граница.Срок = std::chrono::steady_clock::now() + ВремяПоискаСохранений / 2;
         if (!корни_.empty()) {
-            места = МестаКорней(корни_, окружение);
+            места = МестаКорней(корни_, окружение, граница);
         } else {
-            for (const ПрефиксWine& префикс : ПрефиксыИWinePrefix(окружение))
+            for (const ПрефиксWine& префикс : ПрефиксыИWinePrefix(окружение, граница))
                 места.push_back({префикс.Надпись, префикс.ДискC()});
+            if (граница.Неполно)
+                итог.Заметки.push_back("Папка ~/Games просмотрена не вся (в ней больше " +
+                                       std::to_string(граница.Папок) +
+                                       " папок или кончилось время): префиксы Lutris могут быть найдены не все");
             if (!окружение.WinePrefix.empty() && !ЭтоПрефикс(окружение.WinePrefix))
                 итог.Заметки.push_back("WINEPREFIX=" + СтрокаПути(окружение.WinePrefix) +
                                        " не префикс Wine (нет drive_c или system.reg): там не искали");
