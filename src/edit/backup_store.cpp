@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -321,6 +322,23 @@ std::optional<std::string> РазобратьОпись(std::string_view тек�
     return ЗаписатьМалыйФайл(каталог / ИмяОписи, текст);
 }
 
+// A file of the store whole (a catalog of a few kilobytes; anything past 64 MiB is none).
+ОшибкаВВ ПрочестьМалыйФайл(const fs::path& путь, std::string& текст) {
+    ОшибкаВВ ошибка;
+    auto источник = ОткрытьДляЧтения(путь, ошибка);
+    std::int64_t размер = 0;
+    if (!источник) return ошибка;
+    if ((ошибка = источник->Размер(размер))) return ошибка;
+    if (размер > (std::int64_t{64} << 20)) return ОшибкаПоКоду(EFBIG);
+    текст.resize(static_cast<std::size_t>(размер));
+    std::size_t прочитано = 0;
+    if ((ошибка = источник->Прочесть(0, std::span(reinterpret_cast<std::uint8_t*>(текст.data()), текст.size()),
+                                     прочитано)))
+        return ошибка;
+    текст.resize(прочитано);
+    return {};
+}
+
 // The SHA-256 and length of a whole file.
 ОшибкаВВ ХешФайла(const fs::path& путь, std::string& хеш, std::int64_t& размер) {
     ОшибкаВВ ошибка;
@@ -394,7 +412,6 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
             return std::nullopt;
         }
     }
-    итог.Часы = [] { return std::chrono::system_clock::now(); };
     return итог;
 }
 
@@ -441,11 +458,10 @@ std::optional<ИтогКопий> ХранилищеКопий::Открыть(�
     Опись& опись = открытое.Перечень;
     const fs::path путьОписи = каталог_ / ИмяОписи;
     if (fs::exists(путьОписи, код)) {
-        std::ifstream поток(путьОписи, std::ios::binary);
-        std::string текст(std::istreambuf_iterator<char>(поток), {});
-        if (!поток.good() && !поток.eof())
+        std::string текст;
+        if (const ОшибкаВВ о = ПрочестьМалыйФайл(путьОписи, текст))
             return Провал(Исход::ОшибкаФайла,
-                          {"Не удалось прочесть опись резервных копий", СтрокаПути(путьОписи)});
+                          {"Не удалось прочесть опись резервных копий", СтрокаПути(путьОписи), ВСкобках(о)});
         if (const auto что = РазобратьОпись(текст, каталог_, опись))
             return Провал(Исход::ОшибкаФайла,
                           {"Опись резервных копий", СтрокаПути(путьОписи), "повреждена (" + *что + ").",
