@@ -161,7 +161,8 @@ struct ИграСХранилищем : Игра {
     ПеременнаяОкружения xdg{ПеременнаяСостояния, состояние.Строка().c_str()};
 
     fs::path Хранилище() const {
-        for (const auto& п : fs::directory_iterator(состояние.Путь() / "itemed" / "backups")) return п.path();
+        std::error_code нет;  // no store yet
+        for (const auto& п : fs::directory_iterator(состояние.Путь() / "itemed" / "backups", нет)) return п.path();
         return {};
     }
     std::vector<std::string> Файлы() const {
@@ -279,6 +280,41 @@ TEST(КоманднаяСтрока, ЗанятоеХранилищеОтказ�
     const Итог итог = игра.Выполнить({"restore", "{DIR}"});
     EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
     EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+}
+
+// A backup killed at any moment (in the checksum of the file, its copy, the copy's checksum, the
+// catalog: on two idle cores the kills from about 400 ms on land in the copy) leaves nothing the next
+// command trips on: the temporary file is removed by it, the lock died with the process, and every
+// backup listed passes its check.
+TEST(КоманднаяСтрока, УбитыйBackupУбираетсяСледующейКомандой) {
+    ИграСХранилищем игра;
+    auto байты = игра.Байты();
+    байты.resize(std::size_t{48} << 20, 0x5A);  // large enough for a kill to land inside the work
+    std::string путь = ITEMED_CLI_PATH, backup = "backup", папка = игра.папка.Строка();
+    char* argv[] = {путь.data(), backup.data(), папка.data(), nullptr};
+    for (const int мс : {0, 20, 100, 250, 400, 550, 700, 900, 1200}) {
+        SCOPED_TRACE(мс);
+        байты[байты.size() - 1] = static_cast<std::uint8_t>(мс);  // a new state each time
+        ЗаписатьФайл(игра.путь, байты);
+        posix_spawn_file_actions_t действия;
+        posix_spawn_file_actions_init(&действия);
+        posix_spawn_file_actions_addopen(&действия, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&действия, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, путь.c_str(), &действия, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&действия);
+        std::this_thread::sleep_for(std::chrono::milliseconds(мс));
+        kill(pid, SIGKILL);
+        int статус = 0;
+        waitpid(pid, &статус, 0);
+
+        const Итог проверка = игра.Выполнить({"backups", "{DIR}", "--check"});
+        EXPECT_EQ(проверка.Код, 0) << проверка.Вывод << проверка.Сообщения;
+        EXPECT_EQ(проверка.Вывод.find("damaged"), std::string::npos) << проверка.Вывод;
+        for (const auto& имя : игра.Файлы()) EXPECT_FALSE(имя.ends_with(".tmp")) << имя;
+    }
+    const Итог итог = игра.Выполнить({"backup", "{DIR}"});
+    EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
 }
 
 // The state folder reached through a bind mount of the save folder itself: the paths' text differs,
