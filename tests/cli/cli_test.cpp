@@ -670,6 +670,22 @@ TEST(КоманднаяСтрока, ИспорченнаяКопияОтказ�
     EXPECT_TRUE(проверка.Вывод.ends_with("\tok\n")) << проверка.Вывод;
 }
 
+// `saves ROOT` labels each line with the ROOT: a path, its separators single on Windows too, as in
+// the folder column (a label escaped as a name doubled them there).
+TEST(КоманднаяСтрока, SavesПодписываетСтрокуКорнемКакПутем) {
+    ВременнаяПапка корень, выводы;
+    const auto папка = корень.Путь() / "save1";
+    std::filesystem::create_directory(папка);
+    ЗаписатьФайл(папка / "items.000", СобратьФайл(Вещи()).Байты);
+    auto путьКорня = корень.Путь();
+    const std::string текстКорня = СтрокаПути(путьКорня.make_preferred());
+    const Итог итог = Запустить({"saves", текстКорня}, выводы.Путь());
+    ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
+    auto путьПапки = папка;
+    const std::string строка = текстКорня + "\t" + СтрокаПути(путьПапки.make_preferred()) + "\t5\n";
+    EXPECT_NE(итог.Вывод.find(строка), std::string::npos) << итог.Вывод;
+}
+
 // An empty BACKUP (an unset variable in a script) is a usage error, never "the newest".
 TEST(КоманднаяСтрока, RestoreСПустымИменемОшибкаИспользования) {
     ИграСКопиями игра;
