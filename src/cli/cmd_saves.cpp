@@ -24,8 +24,9 @@ bool Внутри(const fs::path& путь, const fs::path& папка) {
 }
 
 // A root the user names is listed under the prefix that holds it, if any.
-std::vector<МестоПоиска> МестаКорней(const std::vector<std::string>& корни, const Окружение& окружение) {
-    const std::vector<ПрефиксWine> префиксы = ПрефиксыИWinePrefix(окружение);
+std::vector<МестоПоиска> МестаКорней(const std::vector<std::string>& корни, const Окружение& окружение,
+                                     ГраницаПрефиксов& граница) {
+    const std::vector<ПрефиксWine> префиксы = ПрефиксыИWinePrefix(окружение, граница);
     std::vector<МестоПоиска> места;
     for (const std::string& корень : корни) {
         std::error_code код;
@@ -61,7 +62,8 @@ public:
 
     int Выполнить(Среда& среда) override {
         const НайденныеСохранения найденные = Собрать();
-        for (const std::string& заметка : найденные.Заметки) Сообщить(среда.Сообщения, заметка);
+        // One line each: a path in a note is escaped, never broken.
+        for (const std::string& заметка : найденные.Заметки) Сообщить(среда.Сообщения, Сообщение{{заметка}});
         if (найденные.Код != КодГотово) return найденные.Код;
         return Вывести(найденные.Итог, среда);
     }
@@ -81,11 +83,18 @@ private:
                 return итог;
             }
         }
+        // ~/Games may hold anything, and very much of it: its look takes at most half the time.
+        ГраницаПрефиксов граница;
+        граница.Срок = std::chrono::steady_clock::now() + ВремяПоискаСохранений / 2;
         if (!корни_.empty()) {
-            места = МестаКорней(корни_, окружение);
+            места = МестаКорней(корни_, окружение, граница);
         } else {
-            for (const ПрефиксWine& префикс : ПрефиксыИWinePrefix(окружение))
+            for (const ПрефиксWine& префикс : ПрефиксыИWinePrefix(окружение, граница))
                 места.push_back({префикс.Надпись, префикс.ДискC()});
+            if (граница.Неполно)
+                итог.Заметки.push_back("Папка ~/Games просмотрена не вся (в ней больше " +
+                                       std::to_string(граница.Папок) +
+                                       " папок или кончилось время): префиксы Lutris могут быть найдены не все");
             if (!окружение.WinePrefix.empty() && !ЭтоПрефикс(окружение.WinePrefix))
                 итог.Заметки.push_back("WINEPREFIX=" + СтрокаПути(окружение.WinePrefix) +
                                        " не префикс Wine (нет drive_c или system.reg): там не искали");
@@ -151,7 +160,8 @@ private:
     }
 
     static std::string СтрокаПапки(const ПапкаСохранения& папка) {
-        return ДляСтроки(папка.Надпись) + '\t' + ПутьДляСтроки(папка.Папка) + '\t' +
+        // A ROOT is its label: a path, whose separators stay single on Windows as in the folder column.
+        return ПутьДляСтроки(ПутьИзUtf8(папка.Надпись)) + '\t' + ПутьДляСтроки(папка.Папка) + '\t' +
                (папка.Число ? std::to_string(*папка.Число) : "?") + '\n';
     }
 

@@ -5,6 +5,7 @@
 
 #include "file/byte_source.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,7 +34,8 @@ std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(c
 // data. `изменился` tells that the source changed size or time while it was copied.
 ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился);
 
-// Writes a small new file whole under a temporary name, makes it durable and renames it to `куда`.
+// Writes a small new file whole under a temporary name of its own (`куда`.<МеткаПроцесса>.tmp), makes
+// it durable and renames it to `куда`.
 ОшибкаВВ ЗаписатьМалыйФайл(const std::filesystem::path& куда, std::string_view текст);
 
 // Renames a file within its folder and makes the rename durable.
@@ -41,6 +43,23 @@ std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(c
 
 // Removes a file and makes the removal durable; a file already gone is no error.
 ОшибкаВВ УдалитьФайл(const std::filesystem::path& путь);
+
+// A lock held by this process alone until it is destroyed. It is the system's advisory lock on a
+// file (flock, LockFileEx), so a killed holder never leaves it behind.
+class ЗамокПоПути {
+public:
+    virtual ~ЗамокПоПути() = default;
+};
+
+// Takes the lock of the file `путь` (made when missing), trying again until `ждать` has passed.
+// Nothing when it could not be had: `занято` when another process held it all that time, else
+// `ошибка` says why.
+std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать, bool& занято,
+                                ОшибкаВВ& ошибка);
+
+// A text no other process (nor another call of this one) gives: the process id and random digits,
+// for the names of temporary files.
+std::string МеткаПроцесса();
 
 // Makes a folder and its parents, readable by the user alone.
 ОшибкаВВ СоздатьКаталог(const std::filesystem::path& путь);

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +40,11 @@ public:
         const int итог = close(fd_);
         fd_ = -1;
         return итог;
+    }
+    int Отдать() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
     }
 
 private:
@@ -154,20 +162,44 @@ std::filesystem::path КаталогСостояния(std::string& причин
     return {};
 }
 
-std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
+namespace {
+
+// The type is looked at before the open: opening some devices has effects of its own, and a FIFO
+// would wait for a writer. What the open then gives must be what was looked at.
+int ОткрытьОбычный(const std::filesystem::path& путь, struct stat& st, int& код) {
+    struct stat до {};
+    if (stat(путь.c_str(), &до) != 0) {
+        код = errno;
+        return -1;
+    }
+    if (!S_ISREG(до.st_mode)) {
+        код = S_ISDIR(до.st_mode) ? EISDIR : ENXIO;
+        return -1;
+    }
     const int fd = ОткрытьВыше2(путь.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
-        ошибка = ОшибкаПоКоду(errno);
-        return nullptr;
+        код = errno;
+        return -1;
     }
-    auto файл = std::make_unique<ФайлДляЧтения>(fd);
+    if (!ОбычныйФайл(fd, st, код) || st.st_dev != до.st_dev || st.st_ino != до.st_ino) {
+        if (код == 0) код = ENXIO;
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
     struct stat st {};
     int код = 0;
-    if (!ОбычныйФайл(fd, st, код)) {
+    const int fd = ОткрытьОбычный(путь, st, код);
+    if (fd < 0) {
         ошибка = ОшибкаПоКоду(код);
         return nullptr;
     }
-    return файл;
+    return std::make_unique<ФайлДляЧтения>(fd);
 }
 
 std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
@@ -207,10 +239,53 @@ std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(c
     return {};
 }
 
+class ЗамокФайла final : public ЗамокПоПути {
+public:
+    explicit ЗамокФайла(int fd) : fd_(fd) {}
+
+private:
+    Дескриптор fd_;  // closing it frees the lock
+};
+
+std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать, bool& занято,
+                                ОшибкаВВ& ошибка) {
+    занято = false;
+    // A lock on a FIFO or device is meaningless and their open may block: only a regular file.
+    Дескриптор fd(ОткрытьВыше2(путь.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (fd.get() < 0) {
+        ошибка = ОшибкаПоКоду(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    int код = 0;
+    if (!ОбычныйФайл(fd.get(), st, код)) {
+        ошибка = ОшибкаПоКоду(код);
+        return nullptr;
+    }
+    const auto до = std::chrono::steady_clock::now() + ждать;
+    while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            ошибка = ОшибкаПоКоду(errno);
+            return nullptr;
+        }
+        if (std::chrono::steady_clock::now() >= до) {
+            занято = true;
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::make_unique<ЗамокФайла>(fd.Отдать());
+}
+
+std::string МеткаПроцесса() {
+    static std::mt19937_64 случай{std::random_device{}() ^ static_cast<std::uint64_t>(getpid())};
+    return std::to_string(getpid()) + "-" + std::to_string(случай() % 1'000'000'000'000ULL);
+}
+
 ОшибкаВВ ЗаписатьМалыйФайл(const std::filesystem::path& куда, std::string_view текст) {
     auto временный = куда;
-    временный += ".tmp";
-    unlink(временный.c_str());
+    временный += "." + МеткаПроцесса() + ".tmp";
     Дескриптор fd(ОткрытьВыше2(временный.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (fd.get() < 0) return ОшибкаПоКоду(errno);
     ОшибкаВВ ошибка;
@@ -231,11 +306,10 @@ std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(c
 
 ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился) {
     изменился = false;
-    Дескриптор из(ОткрытьВыше2(откуда.c_str(), O_RDONLY | O_NONBLOCK));
-    if (из.get() < 0) return ОшибкаПоКоду(errno);
     struct stat до {};
     int код = 0;
-    if (!ОбычныйФайл(из.get(), до, код)) return ОшибкаПоКоду(код);
+    Дескриптор из(ОткрытьОбычный(откуда, до, код));
+    if (из.get() < 0) return ОшибкаПоКоду(код);
 
     Дескриптор в(ОткрытьВыше2(куда.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (в.get() < 0) return ОшибкаПоКоду(errno);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <random>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -128,14 +130,58 @@ std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(c
     return {};
 }
 
+class ЗамокФайла final : public ЗамокПоПути {
+public:
+    explicit ЗамокФайла(HANDLE h) : h_(h) {}
+
+private:
+    Описатель h_;  // closing the handle frees the lock, as the end of the process does
+};
+
+std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать, bool& занято,
+                                ОшибкаВВ& ошибка) {
+    занято = false;
+    HANDLE h = CreateFileW(ДляWin32(путь).c_str(), GENERIC_READ | GENERIC_WRITE, ВсеСовместно, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        ошибка = ПоследняяОшибка();
+        return nullptr;
+    }
+    auto замок = std::make_unique<ЗамокФайла>(h);
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        ошибка = ОшибкаПоКоду(ENXIO);
+        return nullptr;
+    }
+    const auto до = std::chrono::steady_clock::now() + ждать;
+    for (;;) {
+        OVERLAPPED начало{};
+        if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &начало)) return замок;
+        const DWORD код = GetLastError();
+        if (код != ERROR_LOCK_VIOLATION && код != ERROR_IO_PENDING) {
+            ошибка = ОшибкаWin32(код);
+            return nullptr;
+        }
+        if (std::chrono::steady_clock::now() >= до) {
+            занято = true;
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string МеткаПроцесса() {
+    static std::mt19937_64 случай{std::random_device{}() ^ static_cast<std::uint64_t>(GetCurrentProcessId())};
+    return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(случай() % 1'000'000'000'000ULL);
+}
+
 ОшибкаВВ ЗаписатьМалыйФайл(const std::filesystem::path& куда, std::string_view текст) {
     auto временный = куда;
-    временный += ".tmp";
+    временный += "." + МеткаПроцесса() + ".tmp";
     const std::wstring путь = ДляWin32(временный);
     ОшибкаВВ ошибка;
     {
         Описатель h(
-            CreateFileW(путь.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            CreateFileW(путь.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!h.Открыт()) return ПоследняяОшибка();
         DWORD записано = 0;
         if (!WriteFile(h.get(), текст.data(), static_cast<DWORD>(текст.size()), &записано, nullptr))

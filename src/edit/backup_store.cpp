@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -124,66 +126,111 @@ std::optional<std::string> ПрочестьФайлПапки(const fs::path& к
 
 // ---- SHA-256 ----------------------------------------------------------------------------------------
 
-std::string Sha256(std::string_view байты) {
-    static constexpr std::uint32_t k[64] = {
-        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-        0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-        0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-        0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-        0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-        0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-    std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+namespace {
+
+constexpr std::uint32_t КонстантыSha256[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+}  // namespace
+
+void СчетSha256::Блок(const std::uint8_t* блок) {
     const auto вращ = [](std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
-
-    std::string данные(байты);
-    const std::uint64_t бит = static_cast<std::uint64_t>(байты.size()) * 8;
-    данные += static_cast<char>(0x80);
-    while (данные.size() % 64 != 56) данные += '\0';
-    for (int i = 7; i >= 0; --i) данные += static_cast<char>((бит >> (8 * i)) & 0xFF);
-
-    for (std::size_t блок = 0; блок < данные.size(); блок += 64) {
-        std::uint32_t w[64];
-        for (int i = 0; i < 16; ++i) {
-            w[i] = 0;
-            for (int j = 0; j < 4; ++j)
-                w[i] =
-                    (w[i] << 8) | static_cast<unsigned char>(данные[блок + static_cast<std::size_t>(4 * i + j)]);
-        }
-        for (int i = 16; i < 64; ++i) {
-            const std::uint32_t s0 = вращ(w[i - 15], 7) ^ вращ(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const std::uint32_t s1 = вращ(w[i - 2], 17) ^ вращ(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        auto [a, b, c, d, e, f, g, hh] = h;
-        for (int i = 0; i < 64; ++i) {
-            const std::uint32_t S1 = вращ(e, 6) ^ вращ(e, 11) ^ вращ(e, 25);
-            const std::uint32_t ch = (e & f) ^ (~e & g);
-            const std::uint32_t t1 = hh + S1 + ch + k[i] + w[i];
-            const std::uint32_t S0 = вращ(a, 2) ^ вращ(a, 13) ^ вращ(a, 22);
-            const std::uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
-            const std::uint32_t t2 = S0 + maj;
-            hh = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
-        }
-        const std::array<std::uint32_t, 8> добавка = {a, b, c, d, e, f, g, hh};
-        for (int i = 0; i < 8; ++i) h[static_cast<std::size_t>(i)] += добавка[static_cast<std::size_t>(i)];
+    std::uint32_t w[64];
+    for (int i = 0; i < 16; ++i) {
+        w[i] = 0;
+        for (int j = 0; j < 4; ++j) w[i] = (w[i] << 8) | блок[4 * i + j];
     }
+    for (int i = 16; i < 64; ++i) {
+        const std::uint32_t s0 = вращ(w[i - 15], 7) ^ вращ(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const std::uint32_t s1 = вращ(w[i - 2], 17) ^ вращ(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    std::uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6], hh = h_[7];
+    for (int i = 0; i < 64; ++i) {
+        const std::uint32_t S1 = вращ(e, 6) ^ вращ(e, 11) ^ вращ(e, 25);
+        const std::uint32_t ch = (e & f) ^ (~e & g);
+        const std::uint32_t t1 = hh + S1 + ch + КонстантыSha256[i] + w[i];
+        const std::uint32_t S0 = вращ(a, 2) ^ вращ(a, 13) ^ вращ(a, 22);
+        const std::uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
+        const std::uint32_t t2 = S0 + maj;
+        hh = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    h_[0] += a;
+    h_[1] += b;
+    h_[2] += c;
+    h_[3] += d;
+    h_[4] += e;
+    h_[5] += f;
+    h_[6] += g;
+    h_[7] += hh;
+}
+
+void СчетSha256::Добавить(std::span<const std::uint8_t> байты) {
+    всего_ += байты.size();
+    std::size_t i = 0;
+    if (вХвосте_ > 0) {
+        const std::size_t взять = std::min(байты.size(), sizeof хвост_ - вХвосте_);
+        std::memcpy(хвост_ + вХвосте_, байты.data(), взять);
+        вХвосте_ += взять;
+        i = взять;
+        if (вХвосте_ < sizeof хвост_) return;
+        Блок(хвост_);
+        вХвосте_ = 0;
+    }
+    for (; i + 64 <= байты.size(); i += 64) Блок(байты.data() + i);
+    std::memcpy(хвост_, байты.data() + i, байты.size() - i);
+    вХвосте_ = байты.size() - i;
+}
+
+std::string СчетSha256::Итог() {
+    const std::uint64_t бит = всего_ * 8;
+    std::uint8_t добавка[72] = {0x80};
+    const std::size_t нулей = (вХвосте_ < 56 ? 56 - вХвосте_ : 120 - вХвосте_);
+    for (int i = 0; i < 8; ++i)
+        добавка[нулей + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(бит >> (56 - 8 * i));
+    Добавить(std::span(добавка, нулей + 8));
     std::string итог;
     char цифры[9];
-    for (const std::uint32_t слово : h) {
+    for (const std::uint32_t слово : h_) {
         std::snprintf(цифры, sizeof цифры, "%08x", слово);
         итог += цифры;
     }
     return итог;
+}
+
+std::string Sha256(std::string_view байты) {
+    СчетSha256 счет;
+    счет.Добавить(std::span(reinterpret_cast<const std::uint8_t*>(байты.data()), байты.size()));
+    return счет.Итог();
+}
+
+ОшибкаВВ ХешИсточника(ИсточникБайтов& источник, std::int64_t размер, std::string& хеш) {
+    СчетSha256 счет;
+    std::vector<std::uint8_t> буфер(РазмерКуска);
+    for (std::int64_t где = 0; где < размер;) {
+        const auto кусок = static_cast<std::size_t>(std::min<std::int64_t>(размер - где, РазмерКуска));
+        std::size_t прочитано = 0;
+        if (ОшибкаВВ ошибка = источник.Прочесть(где, std::span(буфер).first(кусок), прочитано)) return ошибка;
+        if (прочитано != кусок) return ОшибкаПоКоду(КодЗаКонцомФайла);
+        счет.Добавить(std::span(буфер).first(кусок));
+        где += static_cast<std::int64_t>(кусок);
+    }
+    хеш = счет.Итог();
+    return {};
 }
 
 std::string ИмяХранилища(const fs::path& папка, const ХешПути& хеш) {
@@ -201,7 +248,122 @@ std::string ИмяХранилища(const fs::path& папка, const ХешП�
     return имя + "-" + цифры;
 }
 
+// ---- The catalog ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The store's own record of its backups: a line per backup with its place in the store's sequence,
+// the SHA-256 and the length of its bytes when it was made, and its name. It is what makes a file
+// of the store a backup (a file moved in is not one), what a restore checks the bytes against, and
+// the order of the backups, which the clock that names them cannot be trusted with.
+constexpr std::string_view ИмяОписи = "catalog";
+constexpr std::string_view ЗаголовокОписи = "itemed backups 1";
+constexpr std::string_view ИмяЗамка = "lock";
+
+struct Опись {
+    std::uint64_t Следующий = 1;
+    std::vector<РезервнаяКопия> Копии;  // newest first
+};
+
+void Упорядочить(std::vector<РезервнаяКопия>& копии) {
+    std::sort(копии.begin(), копии.end(), [](const auto& а, const auto& б) { return а.Номер > б.Номер; });
+}
+
+bool ЦифрыХеша(std::string_view т) {
+    return т.size() == 64 && std::all_of(т.begin(), т.end(),
+                                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+template <class Число>
+bool Число10(std::string_view т, Число& число) {
+    const auto [где, ошибка] = std::from_chars(т.data(), т.data() + т.size(), число);
+    return ошибка == std::errc{} && где == т.data() + т.size();
+}
+
+// Nothing when the text is a catalog, else what is wrong with it.
+std::optional<std::string> РазобратьОпись(std::string_view текст, const fs::path& каталог, Опись& опись) {
+    std::vector<std::string_view> строки;
+    while (!текст.empty()) {
+        const auto конец = текст.find('\n');
+        if (конец == std::string_view::npos) return "она оборвана";
+        строки.push_back(текст.substr(0, конец));
+        текст.remove_prefix(конец + 1);
+    }
+    if (строки.size() < 2 || строки[0] != ЗаголовокОписи || !строки[1].starts_with("next ") ||
+        !Число10(строки[1].substr(5), опись.Следующий))
+        return "нет заголовка";
+    for (std::size_t i = 2; i < строки.size(); ++i) {
+        std::string_view поля[4];
+        std::string_view строка = строки[i];
+        for (auto& поле : поля) {
+            const auto пробел = строка.find(' ');
+            поле = строка.substr(0, пробел);
+            строка = пробел == std::string_view::npos ? std::string_view{} : строка.substr(пробел + 1);
+        }
+        РезервнаяКопия копия;
+        const auto время = ВремяКопии(поля[3]);
+        if (!строка.empty() || !Число10(поля[0], копия.Номер) || !ЦифрыХеша(поля[1]) ||
+            !Число10(поля[2], копия.Размер) || !время || копия.Номер >= опись.Следующий)
+            return "строка " + std::to_string(i + 1) + " непонятна";
+        копия.Хеш = поля[1];
+        копия.Время = *время;
+        копия.Путь = каталог / ПутьИзUtf8(std::string(поля[3]));
+        опись.Копии.push_back(std::move(копия));
+    }
+    Упорядочить(опись.Копии);
+    return std::nullopt;
+}
+
+ОшибкаВВ ЗаписатьОпись(const fs::path& каталог, const Опись& опись) {
+    std::string текст = std::string(ЗаголовокОписи) + "\nnext " + std::to_string(опись.Следующий) + "\n";
+    for (const auto& к : опись.Копии)
+        текст += std::to_string(к.Номер) + " " + к.Хеш + " " + std::to_string(к.Размер) + " " +
+                 СтрокаПути(к.Путь.filename()) + "\n";
+    return ЗаписатьМалыйФайл(каталог / ИмяОписи, текст);
+}
+
+// A file of the store whole (a catalog of a few kilobytes; anything past 64 MiB is none).
+ОшибкаВВ ПрочестьМалыйФайл(const fs::path& путь, std::string& текст) {
+    ОшибкаВВ ошибка;
+    auto источник = ОткрытьДляЧтения(путь, ошибка);
+    std::int64_t размер = 0;
+    if (!источник) return ошибка;
+    if ((ошибка = источник->Размер(размер))) return ошибка;
+    if (размер > (std::int64_t{64} << 20)) return ОшибкаПоКоду(EFBIG);
+    текст.resize(static_cast<std::size_t>(размер));
+    std::size_t прочитано = 0;
+    if ((ошибка = источник->Прочесть(0, std::span(reinterpret_cast<std::uint8_t*>(текст.data()), текст.size()),
+                                     прочитано)))
+        return ошибка;
+    текст.resize(прочитано);
+    return {};
+}
+
+// The SHA-256 and length of a whole file.
+ОшибкаВВ ХешФайла(const fs::path& путь, std::string& хеш, std::int64_t& размер) {
+    ОшибкаВВ ошибка;
+    auto источник = ОткрытьДляЧтения(путь, ошибка);
+    if (!источник) return ошибка;
+    if ((ошибка = источник->Размер(размер))) return ошибка;
+    return ХешИсточника(*источник, размер, хеш);
+}
+
+// Temporary files are made only by a command that holds the store's lock: one found by the holder
+// was left by a command that was killed.
+bool ВременныйФайл(const std::string& имя) {
+    return имя.ends_with(".tmp") &&
+           (имя.starts_with("." + std::string(ПрефиксКопии)) ||
+            имя.starts_with(std::string(ИмяФайлаПапки) + ".") || имя.starts_with(std::string(ИмяОписи) + "."));
+}
+
+}  // namespace
+
 // ---- The store ----------------------------------------------------------------------------------------
+
+struct ХранилищеКопий::Открытое {
+    std::unique_ptr<ЗамокПоПути> Держит;
+    Опись Перечень;
+};
 
 std::optional<ХранилищеКопий> ХранилищеКопий::Для(const fs::path& файл, ИтогКопий& отказ, const ХешПути& хеш) {
     std::string причина;
@@ -213,11 +375,20 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
     const fs::path полный = ПолныйПуть(файл.parent_path().empty() ? fs::path(".") : файл.parent_path());
     auto каталог = состояние / "backups" / ПутьИзUtf8(ИмяХранилища(полный, хеш));
 
-    // Nothing but items.000 is ever written into the save folder.
+    // Nothing but items.000 is ever written into the save folder: not by the text of the paths, nor
+    // through a link or a bind mount that shows the save folder again on the way to the store.
     std::error_code код;
     const auto хранилище = fs::weakly_canonical(каталог, код).lexically_normal();
     const auto [где, _] = std::mismatch(полный.begin(), полный.end(), хранилище.begin(), хранилище.end());
-    if (где == полный.end()) {
+    bool внутри = где == полный.end();
+    if (const auto папка = Опознать(полный); папка && !внутри) {
+        for (fs::path часть = каталог; !внутри; часть = часть.parent_path()) {
+            const auto звено = Опознать(часть);
+            внутри = звено && ТотЖеФайл(*звено, *папка);
+            if (!часть.has_relative_path()) break;
+        }
+    }
+    if (внутри) {
         отказ = Провал(Исход::ОшибкаФайла, {"Каталог резервных копий", СтрокаПути(хранилище),
                                             "лежит в папке игры; задайте другой в XDG_STATE_HOME"});
         return std::nullopt;
@@ -233,78 +404,242 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
                                                 "Резервные копии этой папки в нем не хранятся и не берутся."});
             return std::nullopt;
         }
-    } else if (!итог.Список().empty()) {
-        отказ = Провал(Исход::ОшибкаФайла, {"В каталоге резервных копий", СтрокаПути(итог.каталог_),
-                                            "не записано, какой папке он принадлежит: его копии не берутся."});
-        return std::nullopt;
+    } else {
+        for (const auto& элемент : fs::directory_iterator(итог.каталог_, код)) {
+            if (!ВремяКопии(СтрокаПути(элемент.path().filename()))) continue;
+            отказ = Провал(Исход::ОшибкаФайла, {"В каталоге резервных копий", СтрокаПути(итог.каталог_),
+                                                "не записано, какой папке он принадлежит: его копии не берутся."});
+            return std::nullopt;
+        }
     }
     return итог;
+}
+
+// The store locked for this command, its left-overs removed and its catalog read (made from the
+// backups themselves in a store that has none yet). Without `создать`, a store that does not exist
+// is left so (no backups, no lock needed).
+std::optional<ИтогКопий> ХранилищеКопий::Открыть(Открытое& открытое, bool создать) const {
+    const std::string каталог = СтрокаПути(каталог_);
+    std::error_code код;
+    if (!создать && !fs::exists(каталог_, код)) return std::nullopt;
+    if (const ОшибкаВВ ошибка = СоздатьКаталог(каталог_))
+        return Провал(Исход::ОшибкаФайла,
+                      {"Не удалось создать каталог резервных копий", каталог, ВСкобках(ошибка)});
+    bool занято = false;
+    ОшибкаВВ ошибка;
+    открытое.Держит = Запереть(каталог_ / ИмяЗамка, Ждать, занято, ошибка);
+    if (занято)
+        return Провал(Исход::ОшибкаФайла,
+                      {"Каталог резервных копий", каталог,
+                       "занят другой командой itemed-cli (резервная копия или восстановление этой папки)."
+                       " Повторите, когда она закончится. Ничего не записано."});
+    if (!открытое.Держит)
+        return Провал(Исход::ОшибкаФайла,
+                      {"Не удалось занять каталог резервных копий", каталог, ВСкобках(ошибка)});
+    if (создать && !ПрочестьФайлПапки(каталог_)) {
+        if (const ОшибкаВВ о = ЗаписатьМалыйФайл(каталог_ / ИмяФайлаПапки, СтрокаПути(папка_) + "\n"))
+            return Провал(Исход::ОшибкаФайла,
+                          {"Не удалось записать в каталог резервных копий", каталог, ВСкобках(о)});
+    }
+
+    std::vector<std::string> имена;
+    for (fs::directory_iterator и(каталог_, код), конец; !код && и != конец; и.increment(код)) {
+        const std::string имя = СтрокаПути(и->path().filename());
+        std::error_code к;
+        if (ВременныйФайл(имя))
+            fs::remove(и->path(), к);
+        else if (ВремяКопии(имя) && и->is_regular_file(к))
+            имена.push_back(имя);
+    }
+    if (код)
+        return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть каталог резервных копий", каталог,
+                                           ВСкобках(ОшибкаПоКоду(код.value()))});
+
+    Опись& опись = открытое.Перечень;
+    const fs::path путьОписи = каталог_ / ИмяОписи;
+    if (fs::exists(путьОписи, код)) {
+        std::string текст;
+        if (const ОшибкаВВ о = ПрочестьМалыйФайл(путьОписи, текст))
+            return Провал(Исход::ОшибкаФайла,
+                          {"Не удалось прочесть опись резервных копий", СтрокаПути(путьОписи), ВСкобках(о)});
+        if (const auto что = РазобратьОпись(текст, каталог_, опись))
+            return Провал(Исход::ОшибкаФайла,
+                          {"Опись резервных копий", СтрокаПути(путьОписи), "повреждена (" + *что + ").",
+                           "Удалите ее: она будет составлена заново по самим копиям."});
+        // A backup removed by hand is no longer one.
+        std::erase_if(опись.Копии, [&](const РезервнаяКопия& к) {
+            return std::find(имена.begin(), имена.end(), СтрокаПути(к.Путь.filename())) == имена.end();
+        });
+        return std::nullopt;
+    }
+
+    // A store made before backups carried their checksums: each backup gets the checksum of what it
+    // holds now, and the order of the time in its name.
+    std::sort(имена.begin(), имена.end());
+    for (const std::string& имя : имена) {
+        РезервнаяКопия копия{каталог_ / ПутьИзUtf8(имя), *ВремяКопии(имя), 0, опись.Следующий++, {}};
+        if (const ОшибкаВВ о = ХешФайла(копия.Путь, копия.Хеш, копия.Размер))
+            return Провал(Исход::ОшибкаФайла,
+                          {"Не удалось прочесть резервную копию", СтрокаПути(копия.Путь), ВСкобках(о)});
+        опись.Копии.push_back(std::move(копия));
+    }
+    Упорядочить(опись.Копии);
+    if (!опись.Копии.empty()) {
+        if (const ОшибкаВВ о = ЗаписатьОпись(каталог_, опись))
+            return Провал(Исход::ОшибкаФайла,
+                          {"Не удалось записать в каталог резервных копий", каталог, ВСкобках(о)});
+    }
+    return std::nullopt;
+}
+
+ИтогКопий ХранилищеКопий::Перечислить(std::vector<РезервнаяКопия>& копии) const {
+    копии.clear();
+    Открытое открытое;
+    if (const auto отказ = Открыть(открытое, false)) return *отказ;
+    копии = std::move(открытое.Перечень.Копии);
+    for (auto& к : копии) {
+        std::error_code код;
+        const auto размер = fs::file_size(к.Путь, код);
+        if (!код) к.Размер = static_cast<std::int64_t>(размер);
+    }
+    return {};
 }
 
 std::vector<РезервнаяКопия> ХранилищеКопий::Список() const {
-    std::vector<РезервнаяКопия> итог;
-    std::error_code код;
-    for (const auto& элемент : fs::directory_iterator(каталог_, код)) {
-        const auto время = ВремяКопии(СтрокаПути(элемент.path().filename()));
-        std::error_code к;
-        if (!время || !элемент.is_regular_file(к)) continue;
-        const auto размер = элемент.file_size(к);
-        итог.push_back({элемент.path(), *время, к ? 0 : static_cast<std::int64_t>(размер)});
-    }
-    std::sort(итог.begin(), итог.end(),
-              [](const auto& а, const auto& б) { return а.Путь.filename() > б.Путь.filename(); });
-    return итог;
+    std::vector<РезервнаяКопия> копии;
+    Перечислить(копии);
+    return копии;
+}
+
+namespace {
+
+// A backup of the store: the bytes it was made with, and an item file.
+ИтогКопий ПроверитьОткрытую(ИсточникБайтов& источник, const РезервнаяКопия& копия) {
+    const std::string имя = СтрокаПути(копия.Путь);
+    std::int64_t размер = 0;
+    std::string хеш;
+    ОшибкаВВ ошибка = источник.Размер(размер);
+    if (!ошибка && размер == копия.Размер) ошибка = ХешИсточника(источник, размер, хеш);
+    if (ошибка) return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть резервную копию", имя, ВСкобках(ошибка)});
+    if (размер != копия.Размер || хеш != копия.Хеш)
+        return Провал(Исход::Поврежден, {"Резервная копия", имя,
+                                         "повреждена: ее байты не те, что были записаны при ее создании "
+                                         "(не совпадает контрольная сумма SHA-256)."});
+    const ИтогИндекса индекс = Индексировать(источник);
+    if (индекс.Ошибка)
+        return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть резервную копию", имя, ВСкобках(индекс.Ошибка)});
+    if (индекс.Поврежден)
+        return Провал(Исход::Поврежден, {"Резервная копия", имя, "не файл вещей: в ней нет метки первой вещи."});
+    return {};
+}
+
+}  // namespace
+
+ИтогКопий ХранилищеКопий::ПроверитьКопию(const РезервнаяКопия& копия) const {
+    ОшибкаВВ ошибка;
+    auto источник = ОткрытьДляЧтения(копия.Путь, ошибка);
+    if (!источник)
+        return Провал(Исход::ОшибкаФайла,
+                      {"Не удалось открыть резервную копию", СтрокаПути(копия.Путь), ВСкобках(ошибка)});
+    return ПроверитьОткрытую(*источник, копия);
 }
 
 ИтогКопий ХранилищеКопий::Сделать(const std::optional<Отпечаток>& сохранить) const {
-    if (const ОшибкаВВ ошибка = СоздатьКаталог(каталог_))
+    Открытое открытое;
+    if (const auto отказ = Открыть(открытое, true)) return *отказ;
+    return СделатьВОткрытом(открытое, сохранить);
+}
+
+ИтогКопий ХранилищеКопий::СделатьВОткрытом(Открытое& открытое, const std::optional<Отпечаток>& сохранить) const {
+    Опись& опись = открытое.Перечень;
+    const auto НеУдалось = [&](const ОшибкаВВ& ошибка) {
         return Провал(Исход::ОшибкаФайла,
-                      {"Не удалось создать каталог резервных копий", СтрокаПути(каталог_), ВСкобках(ошибка)});
-    if (!ПрочестьФайлПапки(каталог_)) {
-        if (const ОшибкаВВ ошибка = ЗаписатьМалыйФайл(каталог_ / ИмяФайлаПапки, СтрокаПути(папка_) + "\n"))
-            return Провал(Исход::ОшибкаФайла, {"Не удалось записать в каталог резервных копий",
-                                               СтрокаПути(каталог_), ВСкобках(ошибка)});
-    }
+                      {"Не удалось сделать резервную копию файла", СтрокаПути(файл_), ВСкобках(ошибка)});
+    };
+    const auto НеЗаписать = [&](const ОшибкаВВ& ошибка) {
+        return Провал(Исход::ОшибкаФайла,
+                      {"Не удалось записать в каталог резервных копий", СтрокаПути(каталог_), ВСкобках(ошибка)});
+    };
+    std::string хеш;
+    std::int64_t размер = 0;
+    if (const ОшибкаВВ ошибка = ХешФайла(файл_, хеш, размер)) return НеУдалось(ошибка);
+
+    // A state the store holds is not copied again: its backup becomes the newest.
     ИтогКопий итог;
-    auto копии = Список();
-    if (!копии.empty() && Одинаковы(копии.front().Путь, файл_)) {
-        итог.Копия = копии.front();
+    for (auto& к : опись.Копии) {
+        if (к.Хеш != хеш || к.Размер != размер || !Одинаковы(к.Путь, файл_)) continue;
+        итог.Копия = к;
+        if (к.Номер + 1 != опись.Следующий) {
+            const Опись прежняя = опись;
+            итог.Копия->Номер = к.Номер = опись.Следующий++;
+            Упорядочить(опись.Копии);
+            if (const ОшибкаВВ ошибка = ЗаписатьОпись(каталог_, опись)) {
+                опись = прежняя;
+                return НеЗаписать(ошибка);
+            }
+        }
         return итог;
     }
 
-    auto когда = std::chrono::system_clock::now();
+    auto когда = Часы ? Часы() : std::chrono::system_clock::now();
     fs::path путь;
     std::error_code код;
+    const auto занято = [&](const fs::path& п) {
+        return fs::exists(п, код) || std::any_of(опись.Копии.begin(), опись.Копии.end(),
+                                                 [&](const auto& к) { return к.Путь.filename() == п.filename(); });
+    };
     do {
         путь = каталог_ / (std::string(ПрефиксКопии) + МеткаВремени(когда));
         когда += std::chrono::microseconds(1);
-    } while (fs::exists(путь, код));
-    const auto временный = каталог_ / (ПутьИзUtf8("." + СтрокаПути(путь.filename()) + ".tmp"));
+    } while (занято(путь));
+    const auto временный =
+        каталог_ / (ПутьИзUtf8("." + СтрокаПути(путь.filename()) + "." + МеткаПроцесса() + ".tmp"));
 
     bool изменился = false;
     ОшибкаВВ ошибка = СкопироватьФайл(файл_, временный, изменился);
-    if (!ошибка && !изменился) ошибка = Переименовать(временный, путь);
+    РезервнаяКопия новая{путь, ВремяКопии(СтрокаПути(путь.filename())).value_or(""), 0, 0, {}};
+    if (!ошибка && !изменился) {
+        // The checksum is the copy's own: what a restore will read.
+        ошибка = ХешФайла(временный, новая.Хеш, новая.Размер);
+        изменился = !ошибка && (новая.Хеш != хеш || новая.Размер != размер);
+    }
     if (ошибка || изменился) {
         fs::remove(временный, код);
         if (изменился)
             return Провал(Исход::ОшибкаФайла,
                           {"Файл", СтрокаПути(файл_), "изменился, пока с него делалась копия"});
-        return Провал(Исход::ОшибкаФайла,
-                      {"Не удалось сделать резервную копию файла", СтрокаПути(файл_), ВСкобках(ошибка)});
+        return НеУдалось(ошибка);
     }
-    итог.Новая = true;
-    итог.Копия = РезервнаяКопия{путь, ВремяКопии(СтрокаПути(путь.filename())).value_or(""),
-                                static_cast<std::int64_t>(fs::file_size(путь, код))};
-    копии = Список();
 
-    // The newest ones stay, and the one a restore is about to use, whatever path named it.
-    for (std::size_t i = Хранить; i < копии.size(); ++i) {
-        if (копии[i].Путь == путь) continue;
-        const auto отпечаток = Опознать(копии[i].Путь);
-        if (!отпечаток) continue;  // what cannot be identified is not removed
-        if (сохранить && ТотЖеФайл(*отпечаток, *сохранить)) continue;
-        fs::remove(копии[i].Путь, код);
+    // The newest ones stay, and the one a restore is about to use, whatever path named it. The
+    // catalog goes first: a kill before the rename leaves an entry without its file (dropped when
+    // next read) and a temporary file (removed then), never a backup without its checksum.
+    const Опись прежняя = опись;
+    новая.Номер = опись.Следующий++;
+    опись.Копии.insert(опись.Копии.begin(), новая);
+    std::vector<fs::path> лишние;
+    for (std::size_t i = Хранить; i < опись.Копии.size();) {
+        const auto отпечаток = Опознать(опись.Копии[i].Путь);
+        if (!отпечаток || (сохранить && ТотЖеФайл(*отпечаток, *сохранить))) {
+            ++i;  // what cannot be identified is not removed
+            continue;
+        }
+        лишние.push_back(опись.Копии[i].Путь);
+        опись.Копии.erase(опись.Копии.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    ошибка = ЗаписатьОпись(каталог_, опись);
+    if (!ошибка) {
+        ошибка = Переименовать(временный, путь);
+        if (ошибка) (void)ЗаписатьОпись(каталог_, прежняя);  // an entry without its file is dropped anyway
+    }
+    if (ошибка) {
+        fs::remove(временный, код);
+        опись = прежняя;
+        return НеУдалось(ошибка);
+    }
+    for (const auto& лишняя : лишние) fs::remove(лишняя, код);
+    итог.Новая = true;
+    итог.Копия = новая;
     return итог;
 }
 
@@ -312,19 +647,18 @@ namespace {
 
 // The backup a restore uses: the newest of the store, or the one `копия` names (a bare name, as
 // `backups` lists it, is the store's first), as an absolute path. `отказ` when there is none.
-fs::path ВыбратьКопию(const ХранилищеКопий& хранилище, const std::string& копия, std::optional<ИтогКопий>& отказ) {
+fs::path ВыбратьКопию(const std::vector<РезервнаяКопия>& копии, const fs::path& каталог, const std::string& копия,
+                      std::optional<ИтогКопий>& отказ) {
     std::error_code код;
     if (копия.empty()) {
-        const auto копии = хранилище.Список();
         if (копии.empty()) {
-            отказ = Провал(Исход::ОшибкаФайла, {"Резервных копий нет в", СтрокаПути(хранилище.Каталог())});
+            отказ = Провал(Исход::ОшибкаФайла, {"Резервных копий нет в", СтрокаПути(каталог)});
             return {};
         }
         return копии.front().Путь;
     }
     fs::path выбранная = ПутьИзUtf8(копия);
-    if (!выбранная.has_parent_path() && fs::exists(хранилище.Каталог() / выбранная, код))
-        выбранная = хранилище.Каталог() / выбранная;
+    if (!выбранная.has_parent_path() && fs::exists(каталог / выбранная, код)) выбранная = каталог / выбранная;
     if (!fs::exists(выбранная, код)) {
         отказ = Провал(Исход::ОшибкаФайла, {"Нет такой резервной копии:", СтрокаПути(выбранная)});
         return {};
@@ -332,27 +666,16 @@ fs::path ВыбратьКопию(const ХранилищеКопий& храни
     return fs::absolute(выбранная, код);
 }
 
-// The chosen backup opened for reading; one from outside the store (`проверить`) must be an item
-// file. Nothing, with `отказ`, when it cannot be opened or read, or is no item file.
-std::unique_ptr<ИсточникБайтов> ОткрытьКопию(const fs::path& выбранная, bool проверить,
-                                             std::optional<ИтогКопий>& отказ) {
-    const std::string имяКопии = СтрокаПути(выбранная);
-    ОшибкаВВ ошибка;
-    auto источник = ОткрытьДляЧтения(выбранная, ошибка);
-    if (!источник) {
-        отказ = Провал(Исход::ОшибкаФайла, {"Не удалось открыть резервную копию", имяКопии, ВСкобках(ошибка)});
-        return nullptr;
-    }
-    if (!проверить) return источник;
-    const ИтогИндекса индекс = Индексировать(*источник);
+// A file from outside the store must be an item file. Nothing, with `отказ`, when it is no item file
+// or cannot be read.
+void ПроверитьСтороннюю(ИсточникБайтов& источник, const std::string& имяКопии, std::optional<ИтогКопий>& отказ) {
+    const ИтогИндекса индекс = Индексировать(источник);
     if (индекс.Ошибка)
         отказ = Провал(Исход::ОшибкаФайла, {"Не удалось прочесть файл", имяКопии, ВСкобках(индекс.Ошибка)});
     else if (индекс.Поврежден)
         отказ = Провал(Исход::Отказ,
                        {"Файл", имяКопии, "не файл вещей: в нем нет метки первой вещи. Ничего не записано."});
-    return отказ ? nullptr : std::move(источник);
 }
-
 // Right before writing: the open file is still the one the path names, with the identity it had when
 // opened, and holds exactly the bytes of the copy just made of it (`откат`). What stops the restore
 // otherwise.
@@ -396,10 +719,19 @@ std::optional<ИтогКопий> ПроверитьПередЗаписью(И�
     const std::string файл = СтрокаПути(файл_);
     const std::string ничего = "Ничего не записано.";
 
+    // The store stays locked to the end: a backup or restore of this save waits meanwhile.
+    Открытое открытое;
+    if (const auto отказ = Открыть(открытое, силой)) {
+        ИтогКопий итог = *отказ;
+        if (итог.Известить && итог.Известить->Строки.back().find(ничего) == std::string::npos)
+            итог.Известить->Строки.push_back(ничего);
+        return итог;
+    }
+
     // The backup is chosen before anything else, so the copy of the current file made below can
     // never be the one restored.
     std::optional<ИтогКопий> отказ;
-    const fs::path выбранная = ВыбратьКопию(*this, копия, отказ);
+    const fs::path выбранная = ВыбратьКопию(открытое.Перечень.Копии, каталог_, копия, отказ);
     if (отказ) return *отказ;
     const std::string имяКопии = СтрокаПути(выбранная);
 
@@ -410,15 +742,41 @@ std::optional<ИтогКопий> ПроверитьПередЗаписью(И�
     const auto отпечатокРодителя = Опознать(выбранная.parent_path());
     const bool вХранилище = ВремяКопии(СтрокаПути(выбранная.filename())) && отпечатокХранилища &&
                             отпечатокРодителя && ТотЖеФайл(*отпечатокХранилища, *отпечатокРодителя);
+    const РезервнаяКопия* записана = nullptr;
+    if (вХранилище)
+        for (const auto& к : открытое.Перечень.Копии)
+            if (к.Путь.filename() == выбранная.filename()) записана = &к;
+    if (вХранилище && !записана && !силой)
+        return Провал(Исход::Поврежден,
+                      {"Файл", имяКопии,
+                       "лежит в каталоге резервных копий этой папки, но не записан в его опись: эта папка его не "
+                       "делала (возможно, его перенесли из другого каталога копий). Он не восстанавливается. " +
+                           ничего});
     if (!вХранилище && !силой)
         return Провал(Исход::Отказ,
                       {"Файл", имяКопии, "не резервная копия этой папки (ее копии лежат в",
                        СтрокаПути(каталог_) + ").", "Чтобы восстановить из него, добавьте --force. " + ничего});
 
-    auto источник = ОткрытьКопию(выбранная, !вХранилище, отказ);
-    if (!источник) return *отказ;
-
     ОшибкаВВ ошибка;
+    auto источник = ОткрытьДляЧтения(выбранная, ошибка);
+    if (!источник)
+        return Провал(Исход::ОшибкаФайла,
+                      {"Не удалось открыть резервную копию", имяКопии, ВСкобках(ошибка), ничего});
+    if (записана) {
+        ИтогКопий проверка = ПроверитьОткрытую(*источник, *записана);
+        if (проверка.Итог != Исход::Готово) {
+            проверка.Известить->Строки.push_back(ничего);
+            return проверка;
+        }
+    } else {
+        ПроверитьСтороннюю(*источник, имяКопии, отказ);
+        if (отказ) return *отказ;
+    }
+
+    // A device or FIFO named like the item file is never opened: some have effects of their own.
+    if (!ОткрытьДляЧтения(файл_, ошибка))
+        return Провал(Исход::ОшибкаФайла,
+                      {"Не удалось открыть файл", файл, "для чтения и записи: " + ПричинаСловами(ошибка)});
     const ОткрытиеФайла открыть =
         ход.Открытие ? ход.Открытие : ОткрытиеФайла([](const std::string& путь, ОшибкаВВ& о) {
             return std::unique_ptr<ИсточникБайтов>(ФайлВещей::Открыть(путь, о));
@@ -439,7 +797,11 @@ std::optional<ИтогКопий> ПроверитьПередЗаписью(И�
                        "(" + std::to_string(размерКопии) + " байт) не равна длине items.000 (" +
                            std::to_string(размерФайла) + " байт): такая копия не восстанавливается. " + ничего});
 
-    const ИтогКопий прежний = Сделать(отпечатокКопии);
+    // The current file's state joins the store (a state it holds already adds nothing); the list may
+    // move meanwhile.
+    const bool изОписи = записана != nullptr;
+    записана = nullptr;
+    const ИтогКопий прежний = СделатьВОткрытом(открытое, отпечатокКопии);
     if (!прежний.Копия) {
         ИтогКопий итог = прежний;
         итог.Известить->Строки.push_back(ничего);
@@ -450,7 +812,7 @@ std::optional<ИтогКопий> ПроверитьПередЗаписью(И�
     if (отпечатокКопии && отпечатокПрежней && ТотЖеФайл(*отпечатокКопии, *отпечатокПрежней)) {
         ИтогКопий итог;
         итог.Известить = Сообщение{{"Файл уже совпадает с резервной копией", имяКопии}, Значок::Информация};
-        итог.Копия = РезервнаяКопия{выбранная, {}, размерКопии};
+        итог.Копия = РезервнаяКопия{выбранная, {}, размерКопии, 0, {}};
         return итог;
     }
     if (ход.ПослеКопии) ход.ПослеКопии();
@@ -464,8 +826,19 @@ std::optional<ИтогКопий> ПроверитьПередЗаписью(И�
 
     const ИтогПереписи запись = ПереписатьОтличия(*источник, *цель, *откат, размерФайла);
     if (запись.Ошибка) return ПровалЗаписи(запись, файл, прежняя);
+    if (изОписи) {
+        // The state restored is the file's latest, and the copy made before it the newest of all, so
+        // that a restore of the newest undoes this one. The order only ranks them for pruning: a
+        // failure to record it changes nothing restored.
+        auto& копии = открытое.Перечень.Копии;
+        for (const fs::path& имя : {выбранная.filename(), прежний.Копия->Путь.filename()})
+            for (auto& к : копии)
+                if (к.Путь.filename() == имя) к.Номер = открытое.Перечень.Следующий++;
+        Упорядочить(копии);
+        (void)ЗаписатьОпись(каталог_, открытое.Перечень);
+    }
     ИтогКопий итог;
-    итог.Копия = РезервнаяКопия{выбранная, {}, размерКопии};
+    итог.Копия = РезервнаяКопия{выбранная, {}, размерКопии, 0, {}};
     if (запись.Записано == 0)
         итог.Известить = Сообщение{{"Файл уже совпадает с резервной копией", имяКопии}, Значок::Информация};
     else

@@ -7,10 +7,12 @@
 #include "editor.h"
 #include "file/byte_source.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +21,10 @@ namespace itemed {
 
 struct РезервнаяКопия {
     std::filesystem::path Путь;
-    std::string Время;  // UTC, "2026-12-13 00:45:12.123456"
+    std::string Время;  // UTC, "2026-12-13 00:45:12.123456" (from the name: the clock when it was made)
     std::int64_t Размер = 0;
+    std::uint64_t Номер = 0;  // the store's own sequence: the larger, the newer, whatever the clock said
+    std::string Хеш;          // SHA-256 of its bytes, recorded when it was made
 };
 
 // How an action of the store ended: as the editor's actions, an outcome and a message (paths in it
@@ -38,6 +42,24 @@ using ХешПути = std::function<std::string(std::string_view путь)>;
 
 // SHA-256 of the bytes, as 64 lower-case hexadecimal digits.
 std::string Sha256(std::string_view байты);
+
+// SHA-256 of bytes given a piece at a time.
+class СчетSha256 {
+public:
+    void Добавить(std::span<const std::uint8_t> байты);
+    std::string Итог();  // the digits; the count is spent then
+
+private:
+    void Блок(const std::uint8_t* блок);
+    std::uint32_t h_[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                           0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::uint8_t хвост_[64] = {};
+    std::size_t вХвосте_ = 0;
+    std::uint64_t всего_ = 0;
+};
+
+// SHA-256 of the first `размер` bytes of `источник`.
+ОшибкаВВ ХешИсточника(ИсточникБайтов& источник, std::int64_t размер, std::string& хеш);
 
 // The store folder's name for the save folder `папка` (a full path): its own name, shortened at a
 // character's end where needed, "-", and the first 32 digits of `хеш` of the path; never longer
@@ -60,25 +82,46 @@ public:
 
     const std::filesystem::path& Каталог() const { return каталог_; }
     const std::filesystem::path& Файл() const { return файл_; }
-    // Newest first.
+
+    // The backups the store records, newest (by the store's sequence) first. The store is locked
+    // meanwhile: left-over temporary files of killed commands are removed, and a store made before
+    // backups carried their checksums gets them now (see Перечислить). An error when the store
+    // cannot be read; no store yet is no backups.
+    ИтогКопий Перечислить(std::vector<РезервнаяКопия>& копии) const;
+    // The same, errors left out.
     std::vector<РезервнаяКопия> Список() const;
 
-    // Copies the item file whole, unless the newest backup holds the same bytes, then keeps the
-    // newest `Хранить` backups and the file `сохранить` names (by identity, not by path).
+    // Whether `копия` still holds the bytes recorded when it was made and is an item file; the refusal
+    // (Поврежден) says which check failed.
+    ИтогКопий ПроверитьКопию(const РезервнаяКопия& копия) const;
+
+    // Copies the item file whole, unless a backup already holds the same bytes (that one then counts
+    // as the newest), then keeps the newest `Хранить` backups and the file `сохранить` names (by
+    // identity, not by path).
     ИтогКопий Сделать(const std::optional<Отпечаток>& сохранить = {}) const;
 
     // Puts a backup back into the item file: the newest, or `копия` (a path, or a name in this store).
-    // A file outside this store needs `силой`, and must still be an item file. The current file is
-    // copied first; right before writing, the file must still be the one opened and hold exactly the
-    // bytes of that copy. Only the bytes that differ are written, then made durable; a failed write is
-    // put back from that copy.
+    // A backup of the store must match the checksum recorded for it and be an item file. A file outside
+    // this store needs `силой`, and must still be an item file. The current file is copied first;
+    // right before writing, the file must still be the one opened and hold exactly the bytes of that
+    // copy. Only the bytes that differ are written, then made durable; a failed write is put back from
+    // that copy.
     ИтогКопий Восстановить(const std::string& копия, bool силой, const ХодВосстановления& ход = {}) const;
 
     static constexpr std::size_t Хранить = 20;
 
+    // What tests set: the clock that names new backups, and how long a command waits for the store's
+    // lock held by another.
+    std::function<std::chrono::system_clock::time_point()> Часы;
+    std::chrono::milliseconds Ждать{3000};
+
 private:
     ХранилищеКопий(std::filesystem::path файл, std::filesystem::path папка, std::filesystem::path каталог)
         : файл_(std::move(файл)), папка_(std::move(папка)), каталог_(std::move(каталог)) {}
+    struct Открытое;
+    std::optional<ИтогКопий> Открыть(Открытое& открытое, bool создать) const;
+    ИтогКопий СделатьВОткрытом(Открытое& открытое, const std::optional<Отпечаток>& сохранить) const;
+
     std::filesystem::path файл_;     // the item file, as found
     std::filesystem::path папка_;    // the save folder's full path, without links
     std::filesystem::path каталог_;  // the store

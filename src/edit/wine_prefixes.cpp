@@ -3,6 +3,7 @@
 #include "file/utf8_path.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -73,20 +74,42 @@ std::vector<fs::path> ПапкиДанных(const Окружение& о) {
 
 class Сборщик {
 public:
-    explicit Сборщик(std::vector<ПрефиксWine>& итог) : итог_(итог) {}
+    explicit Сборщик(std::vector<ПрефиксWine>& итог) : итог_(&итог) {}
+    // Where the next prefixes go.
+    void Куда(std::vector<ПрефиксWine>& итог) { итог_ = &итог; }
     // Adds the prefix unless it is no prefix or was found before.
     bool Добавить(const fs::path& папка, std::string надпись) {
         if (!ЭтоПрефикс(папка)) return false;
         fs::path настоящая = БезСсылок(папка);
         if (!виденные_.insert(настоящая).second) return false;
-        итог_.push_back({std::move(надпись), std::move(настоящая)});
+        итог_->push_back({std::move(надпись), std::move(настоящая)});
         return true;
     }
 
 private:
-    std::vector<ПрефиксWine>& итог_;
+    std::vector<ПрефиксWine>* итог_;
     std::set<fs::path> виденные_;
 };
+
+// The subfolders' names of a folder that may hold very many (~/Games), sorted, as far as the bound
+// lets the look go.
+std::vector<std::string> ПодпапкиВГраницах(const fs::path& папка, ГраницаПрефиксов& граница) {
+    std::vector<std::string> имена;
+    std::error_code код;
+    std::size_t просмотрено = 0;
+    for (fs::directory_iterator it(папка, код), конец; !код && it != конец; it.increment(код)) {
+        if (просмотрено == граница.Папок ||
+            (просмотрено % 64 == 0 && std::chrono::steady_clock::now() >= граница.Срок)) {
+            граница.Неполно = true;
+            break;
+        }
+        ++просмотрено;
+        std::error_code нет;
+        if (it->is_directory(нет)) имена.push_back(СтрокаПути(it->path().filename()));
+    }
+    std::sort(имена.begin(), имена.end());
+    return имена;
+}
 
 void НайтиSteam(const Окружение& о, Сборщик& сборщик) {
     std::vector<fs::path> корни{о.Дом / ".steam/steam", о.Дом / ".steam/root"};
@@ -140,23 +163,46 @@ std::string СТильдой(const fs::path& путь, const fs::path& дом) {
 }
 
 std::vector<ПрефиксWine> НайтиПрефиксы(const Окружение& о) {
+    ГраницаПрефиксов без;
+    без.Папок = static_cast<std::size_t>(-1);
+    return НайтиПрефиксы(о, без);
+}
+
+std::vector<ПрефиксWine> НайтиПрефиксы(const Окружение& о, ГраницаПрефиксов& граница) {
     std::vector<ПрефиксWine> итог;
     if (о.Дом.empty()) return итог;
     Сборщик сборщик(итог);
     сборщик.Добавить(о.Дом / ".wine", "C: (Wine ~/.wine)");
     НайтиSteam(о, сборщик);
-    for (const std::string& имя : Подпапки(о.Дом / "Games"))
-        сборщик.Добавить(о.Дом / "Games" / имя, "C: (Lutris: " + имя + ")");
-    std::vector<fs::path> бутылки;
-    for (const fs::path& данные : ПапкиДанных(о)) бутылки.push_back(данные / "bottles/bottles");
-    бутылки.push_back(о.Дом / ".var/app/com.usebottles.bottles/data/bottles/bottles");
-    for (const fs::path& папка : бутылки)
+    // Bottles' places hold prefixes only and are looked at before ~/Games, which may hold anything
+    // (a home with a huge ~/Games still finds them); they are listed after Lutris' all the same.
+    std::vector<ПрефиксWine> бутылки;
+    сборщик.Куда(бутылки);
+    std::vector<fs::path> местаБутылок;
+    for (const fs::path& данные : ПапкиДанных(о)) местаБутылок.push_back(данные / "bottles/bottles");
+    местаБутылок.push_back(о.Дом / ".var/app/com.usebottles.bottles/data/bottles/bottles");
+    for (const fs::path& папка : местаБутылок)
         for (const std::string& имя : Подпапки(папка)) сборщик.Добавить(папка / имя, "C: (Bottles: " + имя + ")");
+    сборщик.Куда(итог);
+    for (const std::string& имя : ПодпапкиВГраницах(о.Дом / "Games", граница)) {
+        if (std::chrono::steady_clock::now() >= граница.Срок) {
+            граница.Неполно = true;
+            break;
+        }
+        сборщик.Добавить(о.Дом / "Games" / имя, "C: (Lutris: " + имя + ")");
+    }
+    итог.insert(итог.end(), бутылки.begin(), бутылки.end());
     return итог;
 }
 
 std::vector<ПрефиксWine> ПрефиксыИWinePrefix(const Окружение& о) {
-    std::vector<ПрефиксWine> итог = НайтиПрефиксы(о);
+    ГраницаПрефиксов без;
+    без.Папок = static_cast<std::size_t>(-1);
+    return ПрефиксыИWinePrefix(о, без);
+}
+
+std::vector<ПрефиксWine> ПрефиксыИWinePrefix(const Окружение& о, ГраницаПрефиксов& граница) {
+    std::vector<ПрефиксWine> итог = НайтиПрефиксы(о, граница);
     if (о.WinePrefix.empty() || !ЭтоПрефикс(о.WinePrefix)) return итог;
     const fs::path настоящая = БезСсылок(о.WinePrefix);
     for (const auto& п : итог)

@@ -3,6 +3,8 @@
 // Wine, Steam (Proton), Lutris and Bottles make them. Only those places are looked at; nothing is
 // walked deeper than one folder per prefix.
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,12 +31,23 @@ struct ПрефиксWine {
 // A folder holding drive_c/ and system.reg.
 bool ЭтоПрефикс(const std::filesystem::path& папка);
 
+// How far the look through ~/Games (Lutris' prefixes among whatever else a player keeps there) may go:
+// until `Срок`, and through at most `Папок` of its entries. The fixed places come first and are
+// always looked at. `Неполно` tells that the bound stopped it.
+struct ГраницаПрефиксов {
+    std::chrono::steady_clock::time_point Срок = std::chrono::steady_clock::time_point::max();
+    std::size_t Папок = 5000;
+    bool Неполно = false;
+};
+
 // The prefixes in the fixed places, each once: ~/.wine, then Steam's by application number, then
 // Lutris' and Bottles' by name.
 std::vector<ПрефиксWine> НайтиПрефиксы(const Окружение& окружение);
+std::vector<ПрефиксWine> НайтиПрефиксы(const Окружение& окружение, ГраницаПрефиксов& граница);
 
 // The same, and $WINEPREFIX after them when it is a prefix not found already.
 std::vector<ПрефиксWine> ПрефиксыИWinePrefix(const Окружение& окружение);
+std::vector<ПрефиксWine> ПрефиксыИWinePrefix(const Окружение& окружение, ГраницаПрефиксов& граница);
 
 // The library folders a Steam libraryfolders.vdf lists (both the current and the old layout).
 std::vector<std::filesystem::path> БиблиотекиSteam(std::string_view текстVdf);

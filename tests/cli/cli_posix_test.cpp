@@ -1,19 +1,28 @@
 // The command line on what only a POSIX system has: a program started with descriptor 0, 1 or 2
 // closed (Windows starts none so), and a reader that closes its pipe early (Windows' broken pipe is
-// the same failed write in writer_win.cpp).
+// the same failed write in writer_win.cpp); store commands run at once, a store's lock held by a
+// process that is then killed, a store behind a bind mount of the save folder.
 
 #include "cli_test_support.h"
 #include "common/fake_home.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +150,221 @@ TEST(КоманднаяСтрока, ЗакрытыйКаналСразуИТи�
     ASSERT_TRUE(WIFEXITED(статус)) << "ended by signal " << WTERMSIG(статус);
     EXPECT_EQ(WEXITSTATUS(статус), 0);
     EXPECT_EQ(ПрочестьТекст(путьСообщений), "");
+}
+
+// ---- Store commands at once ---------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+// A save folder with its own state folder, and the store's files.
+struct ИграСХранилищем : Игра {
+    ВременнаяПапка состояние;
+    ПеременнаяОкружения xdg{ПеременнаяСостояния, состояние.Строка().c_str()};
+
+    fs::path Хранилище() const {
+        std::error_code нет;  // no store yet
+        for (const auto& п : fs::directory_iterator(состояние.Путь() / "itemed" / "backups", нет)) return п.path();
+        return {};
+    }
+    std::vector<std::string> Файлы() const {
+        std::vector<std::string> итог;
+        std::error_code нет;
+        for (const auto& п : fs::directory_iterator(Хранилище(), нет))
+            итог.push_back(п.path().filename().string());
+        return итог;
+    }
+    std::vector<fs::path> Копии() const {
+        std::vector<fs::path> итог;
+        for (const auto& имя : Файлы())
+            if (имя.starts_with("items.000.")) итог.push_back(Хранилище() / имя);
+        return итог;
+    }
+    // Each command in its own process, all started at once; their exit codes and messages.
+    std::vector<Итог> ВсеСразу(const std::vector<std::vector<std::string>>& команды) const {
+        std::vector<Итог> итоги(команды.size());
+        std::vector<std::unique_ptr<ВременнаяПапка>> выводы;
+        for (std::size_t i = 0; i < команды.size(); ++i) выводы.push_back(std::make_unique<ВременнаяПапка>());
+        std::vector<std::thread> потоки;
+        for (std::size_t i = 0; i < команды.size(); ++i)
+            потоки.emplace_back([&, i] { итоги[i] = ЗапуститьВ(папка, команды[i], *выводы[i]); });
+        for (auto& п : потоки) п.join();
+        return итоги;
+    }
+};
+
+struct СлучайОдновременных {
+    const char* Описание;
+    std::vector<std::vector<std::string>> Подготовка;  // run one after another first
+    std::vector<std::vector<std::string>> Команды;     // then all at once
+};
+
+void PrintTo(const СлучайОдновременных& с, std::ostream* поток) { *поток << с.Описание; }
+
+class Одновременно : public ::testing::TestWithParam<СлучайОдновременных> {};
+
+// Commands on one store at once never step on each other: each waits for the one before and all
+// succeed, the store holds one copy per state with its checksum, no temporary file stays, and the
+// save holds one of its states whole.
+TEST_P(Одновременно, КомандыХранилищаЖдутДругДруга) {
+    const СлучайОдновременных& с = GetParam();
+    for (int попытка = 0; попытка < 5; ++попытка) {
+        SCOPED_TRACE(попытка);
+        ИграСХранилищем игра;
+        std::set<std::vector<std::uint8_t>> состояния{игра.Байты()};
+        for (const auto& команда : с.Подготовка) {
+            const Итог итог = игра.Выполнить(команда);
+            ASSERT_EQ(итог.Код, 0) << команда[0] << ": " << итог.Сообщения;
+            состояния.insert(игра.Байты());
+        }
+        for (const Итог& итог : игра.ВсеСразу(с.Команды)) EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+        EXPECT_EQ(состояния.count(игра.Байты()), 1u) << "the save holds one of its states";
+        std::set<std::vector<std::uint8_t>> вХранилище;
+        for (const auto& к : игра.Копии()) вХранилище.insert(ПрочестьВесьФайл(к.string()));
+        EXPECT_EQ(вХранилище.size(), игра.Копии().size()) << "one copy per state";
+        for (const auto& имя : игра.Файлы()) EXPECT_FALSE(имя.ends_with(".tmp")) << имя;
+        const Итог проверка = игра.Выполнить({"backups", "{DIR}", "--check"});
+        EXPECT_EQ(проверка.Код, 0) << проверка.Вывод << проверка.Сообщения;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, Одновременно,
+    ::testing::Values(
+        СлучайОдновременных{
+            "first backups of a new folder", {}, std::vector<std::vector<std::string>>(6, {"backup", "{DIR}"})},
+        СлучайОдновременных{
+            "two restores",
+            {{"set", "{DIR}", "1", "Доспех=8", "--backup"}, {"set", "{DIR}", "1", "Доспех=9", "--backup"}},
+            {{"restore", "{DIR}"}, {"restore", "{DIR}"}}},
+        СлучайОдновременных{
+            "a backup during restores",
+            {{"set", "{DIR}", "1", "Доспех=8", "--backup"}, {"set", "{DIR}", "1", "Доспех=9", "--backup"}},
+            {{"restore", "{DIR}"}, {"backup", "{DIR}"}, {"restore", "{DIR}"}, {"backup", "{DIR}"}}}),
+    ИмяСлучая<СлучайОдновременных>);
+
+// Another process holding the store: a command waits a few seconds, then refuses in Russian and
+// writes nothing; once the holder is killed, its lock is gone with it.
+TEST(КоманднаяСтрока, ЗанятоеХранилищеОтказываетИОсвобождаетсяСПроцессом) {
+    ИграСХранилищем игра;
+    ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=8", "--backup"}).Код, 0);
+    const auto правленый = игра.Байты();
+    const fs::path замок = игра.Хранилище() / "lock";
+    int канал[2];
+    ASSERT_EQ(pipe(канал), 0);
+    const pid_t держатель = fork();
+    ASSERT_GE(держатель, 0);
+    if (держатель == 0) {
+        const int fd = open(замок.c_str(), O_RDWR | O_CREAT, 0600);
+        char готов = fd >= 0 && flock(fd, LOCK_EX) == 0 ? '1' : '0';
+        (void)!write(канал[1], &готов, 1);
+        for (;;) pause();
+    }
+    close(канал[1]);
+    char готов = 0;
+    ASSERT_EQ(read(канал[0], &готов, 1), 1);
+    close(канал[0]);
+    ASSERT_EQ(готов, '1');
+
+    for (const auto& команда : std::vector<std::vector<std::string>>{{"backup", "{DIR}"}, {"restore", "{DIR}"}}) {
+        const auto начало = std::chrono::steady_clock::now();
+        const Итог итог = игра.Выполнить(команда);
+        const auto прошло = std::chrono::steady_clock::now() - начало;
+        EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find("занят другой командой itemed-cli"), std::string::npos) << итог.Сообщения;
+        EXPECT_GE(прошло, std::chrono::seconds(2)) << "it waited";
+        EXPECT_LT(прошло, std::chrono::seconds(10)) << "briefly";
+        EXPECT_EQ(игра.Байты(), правленый);
+    }
+    kill(держатель, SIGKILL);
+    int статус = 0;
+    waitpid(держатель, &статус, 0);
+    const Итог итог = игра.Выполнить({"restore", "{DIR}"});
+    EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+}
+
+// A backup killed at any moment (in the checksum of the file, its copy, the copy's checksum, the
+// catalog: on two idle cores the kills from about 400 ms on land in the copy) leaves nothing the next
+// command trips on: the temporary file is removed by it, the lock died with the process, and every
+// backup listed passes its check.
+TEST(КоманднаяСтрока, УбитыйBackupУбираетсяСледующейКомандой) {
+    ИграСХранилищем игра;
+    auto байты = игра.Байты();
+    байты.resize(std::size_t{48} << 20, 0x5A);  // large enough for a kill to land inside the work
+    std::string путь = ITEMED_CLI_PATH, backup = "backup", папка = игра.папка.Строка();
+    char* argv[] = {путь.data(), backup.data(), папка.data(), nullptr};
+    for (const int мс : {0, 20, 100, 250, 400, 550, 700, 900, 1200}) {
+        SCOPED_TRACE(мс);
+        байты[байты.size() - 1] = static_cast<std::uint8_t>(мс);  // a new state each time
+        ЗаписатьФайл(игра.путь, байты);
+        posix_spawn_file_actions_t действия;
+        posix_spawn_file_actions_init(&действия);
+        posix_spawn_file_actions_addopen(&действия, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&действия, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, путь.c_str(), &действия, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&действия);
+        std::this_thread::sleep_for(std::chrono::milliseconds(мс));
+        kill(pid, SIGKILL);
+        int статус = 0;
+        waitpid(pid, &статус, 0);
+
+        const Итог проверка = игра.Выполнить({"backups", "{DIR}", "--check"});
+        EXPECT_EQ(проверка.Код, 0) << проверка.Вывод << проверка.Сообщения;
+        EXPECT_EQ(проверка.Вывод.find("damaged"), std::string::npos) << проверка.Вывод;
+        for (const auto& имя : игра.Файлы()) EXPECT_FALSE(имя.ends_with(".tmp")) << имя;
+    }
+    const Итог итог = игра.Выполнить({"backup", "{DIR}"});
+    EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+}
+
+// An item file that is a FIFO (as a device, opening it could have effects of its own) is refused
+// by `backup` and `restore` from its type, never opened: a writer waiting on the FIFO is never let
+// through by them.
+TEST(КоманднаяСтрока, КопииНеОткрываютFifoВместоФайла) {
+    ИграСХранилищем игра;
+    ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
+    fs::remove(игра.путь);
+    ASSERT_EQ(mkfifo(игра.путь.c_str(), 0600), 0);
+    std::atomic<bool> отпущен{false}, открыт{false};
+    std::thread писатель([&] {
+        const int fd = open(игра.путь.c_str(), O_WRONLY);  // returns once a reader opens the FIFO
+        if (!отпущен) открыт = true;
+        if (fd >= 0) close(fd);
+    });
+    for (const auto& команда : std::vector<std::vector<std::string>>{{"backup", "{DIR}"}, {"restore", "{DIR}"}}) {
+        const Итог итог = игра.Выполнить(команда);
+        EXPECT_NE(итог.Код, 0) << команда[0];
+        EXPECT_NE(итог.Сообщения.find("не обычный файл"), std::string::npos)
+            << команда[0] << ": " << итог.Сообщения;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    отпущен = true;
+    const int читатель = open(игра.путь.c_str(), O_RDONLY | O_NONBLOCK);
+    писатель.join();
+    if (читатель >= 0) close(читатель);
+    EXPECT_FALSE(открыт) << "the FIFO was opened";
+}
+
+// The state folder reached through a bind mount of the save folder itself: the paths' text differs,
+// the folder's identity does not. Nothing is written into the save folder.
+TEST(КоманднаяСтрока, ХранилищеВПапкеИгрыЧерезМонтированиеОтказывается) {
+    Игра игра;
+    ВременнаяПапка точка;
+    if (mount(игра.папка.Строка().c_str(), точка.Строка().c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are not permitted here: " << std::strerror(errno);
+    const std::string состояние = точка.Строка() + "/state";
+    Итог итог;
+    {
+        ПеременнаяОкружения xdg(ПеременнаяСостояния, состояние.c_str());
+        итог = игра.Выполнить({"backup", "{DIR}"});
+    }
+    std::vector<std::string> имена;
+    for (const auto& ф : fs::directory_iterator(игра.папка.Путь())) имена.push_back(ф.path().filename().string());
+    umount2(точка.Строка().c_str(), MNT_DETACH);
+    EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("лежит в папке игры"), std::string::npos) << итог.Сообщения;
+    EXPECT_EQ(имена, std::vector<std::string>{"items.000"});
 }
 
 }  // namespace

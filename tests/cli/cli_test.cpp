@@ -321,11 +321,13 @@ TEST(КоманднаяСтрока, ВерсияПроектаВStdout) {
     }
     const Итог справка = игра.Выполнить({"--help"});
     EXPECT_NE(справка.Вывод.find("--version"), std::string::npos);
-    EXPECT_NE(справка.Вывод.find("Коды выхода: 0 готово, 1 ничего не найдено или сохранения различаются (diff), "
-                                 "2 ошибка в аргументах, нет items.000 или таблицу не прочесть, 3 файл поврежден, "
-                                 "4 файл или копию не удалось открыть, прочесть, записать, или файл изменился, 5 "
-                                 "ввод отвергнут."),
-              std::string::npos)
+    EXPECT_NE(
+        справка.Вывод.find(
+            "Коды выхода: 0 готово, 1 ничего не найдено или сохранения различаются (diff), "
+            "2 ошибка в аргументах, нет items.000 или таблицу не прочесть, 3 файл или резервная копия повреждены, "
+            "4 файл или копию не удалось открыть, прочесть, записать, или файл изменился, 5 "
+            "ввод отвергнут."),
+        std::string::npos)
         << справка.Вывод;
 }
 
@@ -579,24 +581,26 @@ TEST(КоманднаяСтрока, RestoreОтказываетсяОтНепр
     EXPECT_EQ(игра.Выполнить({"restore", "{DIR}", "items.000.20000101T000000.000000Z"}).Код, 4);
 
     ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
-    const auto копия = игра.Копии().at(0);
-    std::filesystem::resize_file(копия, игра.файл.Байты.size() + 1);
+    // The save grew since the backup (a backup changed in the store is damaged: see below).
+    std::filesystem::resize_file(игра.путь, игра.файл.Байты.size() + 1);
+    const auto длиннее = игра.Байты();
     const Итог длина = игра.Выполнить({"restore", "{DIR}"});
     EXPECT_EQ(длина.Код, 5) << длина.Сообщения;
     EXPECT_NE(длина.Сообщения.find("Ничего не записано"), std::string::npos) << длина.Сообщения;
     EXPECT_EQ(игра.Копии().size(), 1u) << "a refused restore makes no copy either";
-    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+    EXPECT_EQ(игра.Байты(), длиннее);
     EXPECT_EQ(игра.Выполнить({"restore", "/nonexistent/itemed"}).Код, 2);
 }
 
 // The newest 20 stay; the one being restored stays too, however old.
 TEST(КоманднаяСтрока, ЧисткаОставляетДвадцатьНовейшихИВыбранную) {
     ИграСКопиями игра;
+    // 22 states, none the fixture's own (a state held already adds no backup).
     for (int i = 1; i <= 22; ++i)
-        ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=" + std::to_string(i), "--backup"}).Код, 0);
+        ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=" + std::to_string(100 + i), "--backup"}).Код, 0);
     auto копии = игра.Копии();
     ASSERT_EQ(копии.size(), 20u);
-    const auto старейшая = копии.front();  // holds Доспех=2, written by the third run
+    const auto старейшая = копии.front();  // holds Доспех=102, written by the third run
     const auto байтыСтарейшей = ПрочестьВесьФайл(старейшая.string());
 
     ASSERT_EQ(игра.Выполнить({"restore", "{DIR}", старейшая.string()}).Код, 0);
@@ -604,6 +608,93 @@ TEST(КоманднаяСтрока, ЧисткаОставляетДвадца�
     EXPECT_EQ(копии.size(), 21u);
     EXPECT_EQ(копии.front(), старейшая);
     EXPECT_EQ(игра.Байты(), байтыСтарейшей);
+}
+
+// Undo and redo with `restore`, as a player does it: the state before the first edit stays, and the
+// store holds each state once.
+TEST(КоманднаяСтрока, RestoreТудаИОбратноНеВытесняетПервоеСостояние) {
+    ИграСКопиями игра;
+    ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=8", "--backup"}).Код, 0);
+    ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=9", "--backup"}).Код, 0);
+    for (int i = 0; i < 19; ++i) {
+        const Итог итог = игра.Выполнить({"restore", "{DIR}"});
+        ASSERT_EQ(итог.Код, 0) << i << ": " << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find("Файл восстановлен"), std::string::npos) << i << ": " << итог.Сообщения;
+    }
+    const auto копии = игра.Копии();
+    EXPECT_EQ(копии.size(), 3u) << "three states, one copy each";
+    bool перваяЕсть = false;
+    for (const auto& к : копии) перваяЕсть = перваяЕсть || ПрочестьВесьФайл(к.string()) == игра.файл.Байты;
+    EXPECT_TRUE(перваяЕсть) << "the state before the first edit";
+}
+
+// A backup changed in the store (zeroed, or a value changed) is damaged: restore refuses it as a
+// damaged file, and `backups --check` names it.
+TEST(КоманднаяСтрока, ИспорченнаяКопияОтказываетсяКакПоврежденныйФайл) {
+    struct Случай {
+        const char* Описание;
+        std::function<std::vector<std::uint8_t>(std::size_t размер)> Байты;
+    };
+    const Случай случаи[] = {
+        {"zeroed", [](std::size_t размер) { return std::vector<std::uint8_t>(размер, 0); }},
+        {"a value changed",
+         [](std::size_t) {
+             auto вещи = Вещи();
+             вещи[1].С(Р("Доспех"), 99);
+             return СобратьФайл(вещи).Байты;
+         }},
+    };
+    for (const Случай& с : случаи) {
+        SCOPED_TRACE(с.Описание);
+        ИграСКопиями игра;
+        ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=8", "--backup"}).Код, 0);
+        const auto правленый = игра.Байты();
+        const auto копия = игра.Копии().at(0);
+        ЗаписатьФайл(копия, с.Байты(игра.файл.Байты.size()));
+
+        const Итог итог = игра.Выполнить({"restore", "{DIR}"});
+        EXPECT_EQ(итог.Код, cli::КодПоврежден) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find("повреждена"), std::string::npos) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find("Ничего не записано"), std::string::npos) << итог.Сообщения;
+        EXPECT_EQ(игра.Байты(), правленый);
+
+        const Итог проверка = игра.Выполнить({"backups", "{DIR}", "--check"});
+        EXPECT_EQ(проверка.Код, cli::КодПоврежден) << проверка.Сообщения;
+        EXPECT_TRUE(проверка.Вывод.ends_with("\tdamaged\n")) << проверка.Вывод;
+        EXPECT_NE(проверка.Сообщения.find("повреждена"), std::string::npos) << проверка.Сообщения;
+    }
+    ИграСКопиями целая;
+    ASSERT_EQ(целая.Выполнить({"backup", "{DIR}"}).Код, 0);
+    const Итог проверка = целая.Выполнить({"backups", "{DIR}", "--check"});
+    EXPECT_EQ(проверка.Код, 0) << проверка.Сообщения;
+    EXPECT_TRUE(проверка.Вывод.ends_with("\tok\n")) << проверка.Вывод;
+}
+
+// `saves ROOT` labels each line with the ROOT: a path, its separators single on Windows too, as in
+// the folder column (a label escaped as a name doubled them there).
+TEST(КоманднаяСтрока, SavesПодписываетСтрокуКорнемКакПутем) {
+    ВременнаяПапка корень, выводы;
+    const auto папка = корень.Путь() / "save1";
+    std::filesystem::create_directory(папка);
+    ЗаписатьФайл(папка / "items.000", СобратьФайл(Вещи()).Байты);
+    auto путьКорня = корень.Путь();
+    const std::string текстКорня = СтрокаПути(путьКорня.make_preferred());
+    const Итог итог = Запустить({"saves", текстКорня}, выводы.Путь());
+    ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
+    auto путьПапки = папка;
+    const std::string строка = текстКорня + "\t" + СтрокаПути(путьПапки.make_preferred()) + "\t5\n";
+    EXPECT_NE(итог.Вывод.find(строка), std::string::npos) << итог.Вывод;
+}
+
+// An empty BACKUP (an unset variable in a script) is a usage error, never "the newest".
+TEST(КоманднаяСтрока, RestoreСПустымИменемОшибкаИспользования) {
+    ИграСКопиями игра;
+    ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=8", "--backup"}).Код, 0);
+    const auto правленый = игра.Байты();
+    const Итог итог = игра.Выполнить({"restore", "{DIR}", ""});
+    EXPECT_EQ(итог.Код, cli::КодИспользование) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("BACKUP пуст"), std::string::npos) << итог.Сообщения;
+    EXPECT_EQ(игра.Байты(), правленый);
 }
 
 // A write that fails halfway is rolled back from the copy made just before; when that fails too,

@@ -156,6 +156,18 @@ TEST(КомандаSaves, СчётВСрокИНепрочитанныеПапк
     EXPECT_EQ(итог.Сообщения.find(закрыта), итог.Сообщения.rfind(закрыта)) << "named once";
 }
 
+// A note naming a path with a line feed in it stays one line, the line feed escaped.
+TEST(КомандаSaves, ЗаметкаСПереводомСтрокиВПутиОднойСтрокой) {
+    ДомСИграми игры;
+    ВременнаяПапка папка;
+    const fs::path странный = папка.Путь() / "a\nb";
+    fs::create_directory(странный);
+    ПеременнаяОкружения wine("WINEPREFIX", странный.c_str());
+    const auto итог = Выполнить({"saves"});
+    EXPECT_NE(итог.Сообщения.find("WINEPREFIX=" + папка.Строка() + "/a\\nb не префикс Wine"), std::string::npos)
+        << итог.Сообщения;
+}
+
 TEST(ИмяФайлаВКоманднойСтроке, ЛюбойРегистрИОтказПриНескольких) {
     ВременнаяПапка папка;
     ПоложитьИгру(папка.Путь(), "ITEMS.000", 3);

@@ -1,17 +1,25 @@
 // The backup store and the restore, in-process: a game that saves between the restore's copy and its
 // write, the bytes a restore writes, a failing write, the store's name and owner, the chosen backup
-// kept through pruning.
+// kept through pruning; one copy per state through undo and redo, checksums, the store's own order
+// against a clock that steps back, a store made before checksums, the lock and left-over files.
 
 #include "common/failing_source.h"
 #include "common/fake_home.h"
 #include "common/item_fixture.h"
+#include "common/case_names.h"
+#include "edit/backup_os.h"
 #include "edit/backup_store.h"
+#include "file/item_index.h"
 #include "file/utf8_path.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 
 namespace itemed::test {
 namespace {
@@ -284,6 +292,344 @@ TEST(ХранилищеКопий, ВыбраннаяКопияНеУдаляе�
     EXPECT_TRUE(fs::exists(старейшая));
     EXPECT_EQ(сохранение.Байты(), байтыСтарейшей);
     EXPECT_EQ(хранилище.Список().size(), ХранилищеКопий::Хранить + 1);
+}
+
+// ---- One copy per state: undo and redo never push the first state out ------------------------------
+
+// The armour value of a file of `Вещи` (each state of these tests differs only there).
+std::uint32_t ДоспехФайла(const std::vector<std::uint8_t>& байты) {
+    for (std::uint32_t доспех = 0; доспех < 1000; ++доспех)
+        if (СобратьФайл(Вещи(доспех)).Байты == байты) return доспех;
+    return 0xFFFFFFFF;
+}
+
+std::set<std::uint32_t> Состояния(const ХранилищеКопий& хранилище) {
+    std::set<std::uint32_t> итог;
+    for (const auto& к : хранилище.Список()) итог.insert(ДоспехФайла(ПрочестьВесьФайл(СтрокаПути(к.Путь))));
+    return итог;
+}
+
+struct СлучайСостояний {
+    const char* Описание;
+    // Steps, one word each: "eN" the player's edit to armour N, "b" a backup, "r" a restore of the
+    // newest, "rN" a restore of the backup holding armour N.
+    std::string Шаги;
+    std::set<std::uint32_t> Хранятся;  // the states the store holds at the end
+    std::uint32_t Файл;                // the file's armour at the end
+};
+
+void PrintTo(const СлучайСостояний& с, std::ostream* поток) { *поток << с.Описание; }
+
+std::string ПовторитьШаги(const std::string& шаги, int раз) {
+    std::string итог;
+    for (int i = 0; i < раз; ++i) итог += шаги;
+    return итог;
+}
+
+std::string ДвадцатьСостояний() {
+    std::string итог;
+    for (int i = 10; i < 30; ++i) итог += "e" + std::to_string(i) + " b ";
+    return итог;
+}
+
+std::set<std::uint32_t> От10До29(std::initializer_list<std::uint32_t> ещё) {
+    std::set<std::uint32_t> итог(ещё);
+    for (std::uint32_t i = 10; i < 30; ++i) итог.insert(i);
+    return итог;
+}
+
+std::set<std::uint32_t> Без(std::set<std::uint32_t> состояния, std::uint32_t какое) {
+    состояния.erase(какое);
+    return состояния;
+}
+
+class ОдноСостояние : public ::testing::TestWithParam<СлучайСостояний> {};
+
+TEST_P(ОдноСостояние, ХранитсяОдинРаз) {
+    const СлучайСостояний& с = GetParam();
+    Сохранение сохранение;  // armour 1
+    const auto хранилище = сохранение.Хранилище();
+    std::istringstream шаги(с.Шаги);
+    for (std::string шаг; шаги >> шаг;) {
+        SCOPED_TRACE(шаг);
+        if (шаг[0] == 'e') {
+            ЗаписатьФайл(сохранение.файл,
+                         СобратьФайл(Вещи(static_cast<std::uint32_t>(std::stoul(шаг.substr(1))))).Байты);
+        } else if (шаг == "b") {
+            const ИтогКопий итог = хранилище.Сделать();
+            ASSERT_TRUE(итог.Копия) << Текст(итог);
+        } else {
+            std::string имя;
+            if (шаг.size() > 1) {
+                const auto доспех = static_cast<std::uint32_t>(std::stoul(шаг.substr(1)));
+                for (const auto& к : хранилище.Список())
+                    if (ДоспехФайла(ПрочестьВесьФайл(СтрокаПути(к.Путь))) == доспех)
+                        имя = СтрокаПути(к.Путь.filename());
+                ASSERT_FALSE(имя.empty()) << "no backup holds armour " << доспех;
+            }
+            const ИтогКопий итог = хранилище.Восстановить(имя, false);
+            ASSERT_EQ(итог.Итог, Исход::Готово) << Текст(итог);
+        }
+        ASSERT_EQ(хранилище.Список().size(), Состояния(хранилище).size()) << "one copy per state";
+    }
+    EXPECT_EQ(Состояния(хранилище), с.Хранятся);
+    EXPECT_EQ(ДоспехФайла(сохранение.Байты()), с.Файл);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ОдноСостояние,
+    ::testing::Values(
+        // set --backup twice, then restore 19 times: every restore after the first toggles between
+        // the two last states, and the state before the first edit stays.
+        СлучайСостояний{"two edits then nineteen restores", "b e2 b e3 " + ПовторитьШаги("r ", 19), {1, 2, 3}, 2},
+        СлучайСостояний{"undo and redo by name", "b e2 b e3 " + ПовторитьШаги("r2 r3 ", 15), {1, 2, 3}, 3},
+        СлучайСостояний{"a state backed up again", "b e2 b e1 b e2 b", {1, 2}, 2},
+        // Twenty states fill the store; undo and redo among them add none, so none goes.
+        СлучайСостояний{"a full store and undo redo", ДвадцатьСостояний() + ПовторитьШаги("r10 r29 ", 12),
+                        От10До29({}), 29},
+        // A new state beyond the limit pushes out the oldest state, not the state just restored.
+        СлучайСостояний{"a full store then a new state", ДвадцатьСостояний() + "r10 e50 b",
+                        Без(От10До29({50}), 11), 50}),
+    ИмяПоПечати<СлучайСостояний>);
+
+// ---- Checksums: a backup is restored only as it was made --------------------------------------------
+
+struct СлучайПорчи {
+    const char* Описание;
+    // Spoils the newest backup of `хранилище` (or brings a file in); returns the name to restore.
+    std::function<std::string(const ХранилищеКопий& хранилище, const fs::path& новейшая)> Испортить;
+    bool Силой;
+    Исход Ожидается;
+    const char* Причина;
+};
+
+void PrintTo(const СлучайПорчи& с, std::ostream* поток) { *поток << с.Описание; }
+
+class ИспорченнаяКопия : public ::testing::TestWithParam<СлучайПорчи> {};
+
+TEST_P(ИспорченнаяКопия, НеВосстанавливается) {
+    const СлучайПорчи& с = GetParam();
+    Сохранение сохранение;
+    const auto хранилище = сохранение.Хранилище();
+    ASSERT_TRUE(хранилище.Сделать().Копия);
+    ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(5)).Байты);
+    const auto правленые = сохранение.Байты();
+    const fs::path новейшая = хранилище.Список().at(0).Путь;
+    const std::string имя = с.Испортить(хранилище, новейшая);
+
+    const ИтогКопий итог = хранилище.Восстановить(имя, с.Силой);
+    EXPECT_EQ(итог.Итог, с.Ожидается) << Текст(итог);
+    if (с.Ожидается == Исход::Готово) return;
+    EXPECT_NE(Текст(итог).find(с.Причина), std::string::npos) << Текст(итог);
+    EXPECT_NE(Текст(итог).find("Ничего не записано"), std::string::npos) << Текст(итог);
+    EXPECT_EQ(сохранение.Байты(), правленые);
+    EXPECT_EQ(хранилище.Список().size(), 1u) << "a refused restore copies nothing";
+    // `backups --check` finds the same.
+    for (const auto& к : хранилище.Список())
+        if (к.Путь.filename() == ПутьИзUtf8(имя)) {
+            EXPECT_EQ(хранилище.ПроверитьКопию(к).Итог, Исход::Поврежден);
+        }
+}
+
+std::string ИмяФайла(const fs::path& путь) { return СтрокаПути(путь.filename()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ИспорченнаяКопия,
+    ::testing::Values(СлучайПорчи{"zeroed",
+                                  [](const ХранилищеКопий&, const fs::path& п) {
+                                      ЗаписатьФайл(п, std::vector<std::uint8_t>(fs::file_size(п), 0));
+                                      return ИмяФайла(п);
+                                  },
+                                  false, Исход::Поврежден, "повреждена"},
+                      // Still an item file, so only the checksum sees it.
+                      СлучайПорчи{"one value changed",
+                                  [](const ХранилищеКопий&, const fs::path& п) {
+                                      ЗаписатьФайл(п, СобратьФайл(Вещи(2)).Байты);
+                                      return ИмяФайла(п);
+                                  },
+                                  false, Исход::Поврежден, "контрольная сумма"},
+                      СлучайПорчи{"zeroed and named by its path",
+                                  [](const ХранилищеКопий&, const fs::path& п) {
+                                      ЗаписатьФайл(п, std::vector<std::uint8_t>(fs::file_size(п), 0));
+                                      return СтрокаПути(п);
+                                  },
+                                  false, Исход::Поврежден, "повреждена"},
+                      // Moved in from another save folder's store under a backup's name.
+                      СлучайПорчи{"moved in from another store",
+                                  [](const ХранилищеКопий& х, const fs::path&) {
+                                      const fs::path чужая = х.Каталог() / "items.000.20200101T000000.000000Z";
+                                      ЗаписатьФайл(чужая, СобратьФайл(Вещи(4)).Байты);
+                                      return ИмяФайла(чужая);
+                                  },
+                                  false, Исход::Поврежден, "не записан в его опись"},
+                      СлучайПорчи{"moved in and forced",
+                                  [](const ХранилищеКопий& х, const fs::path&) {
+                                      const fs::path чужая = х.Каталог() / "items.000.20200101T000000.000000Z";
+                                      ЗаписатьФайл(чужая, СобратьФайл(Вещи(4)).Байты);
+                                      return ИмяФайла(чужая);
+                                  },
+                                  true, Исход::Готово, ""},
+                      СлучайПорчи{"zeroed and forced",
+                                  [](const ХранилищеКопий&, const fs::path& п) {
+                                      ЗаписатьФайл(п, std::vector<std::uint8_t>(fs::file_size(п), 0));
+                                      return ИмяФайла(п);
+                                  },
+                                  true, Исход::Поврежден, "повреждена"}),
+    ИмяПоПечати<СлучайПорчи>);
+
+// ---- The store's sequence, not the clock, tells the newest -----------------------------------------
+
+struct СлучайЧасов {
+    const char* Описание;
+    std::vector<int> Минуты;  // the clock at each backup (each of another state), in minutes
+};
+
+void PrintTo(const СлучайЧасов& с, std::ostream* поток) { *поток << с.Описание; }
+
+class ЧасыНазад : public ::testing::TestWithParam<СлучайЧасов> {};
+
+TEST_P(ЧасыНазад, НовейшаяПоследняяСделанная) {
+    const СлучайЧасов& с = GetParam();
+    Сохранение сохранение;
+    auto хранилище = сохранение.Хранилище();
+    const auto начало = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50));
+    std::chrono::system_clock::time_point сейчас = начало;
+    хранилище.Часы = [&] { return сейчас; };
+    std::uint32_t последняя = 0;
+    for (std::size_t i = 0; i < с.Минуты.size(); ++i) {
+        последняя = static_cast<std::uint32_t>(100 + i);
+        ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(последняя)).Байты);
+        сейчас = начало + std::chrono::minutes(с.Минуты[i]);
+        ASSERT_TRUE(хранилище.Сделать().Новая);
+    }
+    const auto копии = хранилище.Список();
+    ASSERT_EQ(копии.size(), std::min(с.Минуты.size(), ХранилищеКопий::Хранить));
+    EXPECT_EQ(ДоспехФайла(ПрочестьВесьФайл(СтрокаПути(копии.front().Путь))), последняя)
+        << "the newest is the last made";
+    for (std::size_t i = 0; i < копии.size(); ++i)
+        EXPECT_EQ(ДоспехФайла(ПрочестьВесьФайл(СтрокаПути(копии[i].Путь))), последняя - i)
+            << "pruned by the sequence";
+
+    // Restore the newest over another state: the last made comes back, and restoring again matches.
+    ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(7)).Байты);
+    сейчас -= std::chrono::hours(5);
+    const ИтогКопий итог = хранилище.Восстановить(ИмяФайла(копии.front().Путь), false);
+    ASSERT_EQ(итог.Итог, Исход::Готово) << Текст(итог);
+    EXPECT_EQ(ДоспехФайла(сохранение.Байты()), последняя);
+    // The undo copy made with the clock further back is now the newest.
+    EXPECT_EQ(ДоспехФайла(ПрочестьВесьФайл(СтрокаПути(хранилище.Список().front().Путь))), 7u);
+    EXPECT_EQ(хранилище.Восстановить("", false).Итог, Исход::Готово);
+    EXPECT_EQ(ДоспехФайла(сохранение.Байты()), 7u) << "restore of the newest undoes the restore";
+}
+
+std::vector<int> Назад(int сколько) {
+    std::vector<int> итог;
+    for (int i = 0; i < сколько; ++i) итог.push_back(-i);
+    return итог;
+}
+
+INSTANTIATE_TEST_SUITE_P(Случаи, ЧасыНазад,
+                         ::testing::Values(СлучайЧасов{"an hour back between two", {0, -60}},
+                                           СлучайЧасов{"the clock stands still", {0, 0, 0}},
+                                           СлучайЧасов{"back a day then on", {0, -1440, -1439}},
+                                           СлучайЧасов{"back at every backup past the limit", Назад(23)}),
+                         ИмяПоПечати<СлучайЧасов>);
+
+// ---- A store made before backups carried checksums --------------------------------------------------
+
+TEST(ХранилищеКопий, СтароеХранилищеЧитаетсяИПолучаетСуммы) {
+    Сохранение сохранение;
+    const auto хранилище = сохранение.Хранилище();
+    // As the earlier version left a store: the folder record and backups named by time, nothing else.
+    fs::create_directories(хранилище.Каталог());
+    {
+        std::ofstream(хранилище.Каталог() / "folder", std::ios::binary)
+            << СтрокаПути(fs::canonical(сохранение.папка.Путь())) << "\n";
+    }
+    ЗаписатьФайл(хранилище.Каталог() / "items.000.20260101T000000.000000Z", СобратьФайл(Вещи(11)).Байты);
+    ЗаписатьФайл(хранилище.Каталог() / "items.000.20260102T000000.000000Z", СобратьФайл(Вещи(12)).Байты);
+    ЗаписатьФайл(хранилище.Каталог() / "items.000.20260103T000000.000000Z",
+                 std::vector<std::uint8_t>(СобратьФайл(Вещи(13)).Байты.size(), 0));
+    ЗаписатьФайл(хранилище.Каталог() / ".items.000.20260104T000000.000000Z.tmp", СобратьФайл(Вещи(14)).Байты);
+    ЗаписатьФайл(хранилище.Каталог() / "folder.tmp", {'x'});
+
+    const auto копии = хранилище.Список();
+    ASSERT_EQ(копии.size(), 3u);
+    EXPECT_EQ(ИмяФайла(копии[0].Путь), "items.000.20260103T000000.000000Z") << "in the order of the names";
+    EXPECT_EQ(ИмяФайла(копии[2].Путь), "items.000.20260101T000000.000000Z");
+    EXPECT_EQ(копии[1].Хеш,
+              Sha256(std::string_view(reinterpret_cast<const char*>(СобратьФайл(Вещи(12)).Байты.data()),
+                                      СобратьФайл(Вещи(12)).Байты.size())));
+    EXPECT_FALSE(fs::exists(хранилище.Каталог() / ".items.000.20260104T000000.000000Z.tmp"))
+        << "a killed backup's file is removed";
+    EXPECT_FALSE(fs::exists(хранилище.Каталог() / "folder.tmp"));
+
+    // The zeroed one got the checksum of its zeros, yet is no item file: refused as damaged.
+    const ИтогКопий нули = хранилище.Восстановить("", false);
+    EXPECT_EQ(нули.Итог, Исход::Поврежден) << Текст(нули);
+    EXPECT_NE(Текст(нули).find("не файл вещей"), std::string::npos) << Текст(нули);
+    const ИтогКопий итог = хранилище.Восстановить("items.000.20260101T000000.000000Z", false);
+    ASSERT_EQ(итог.Итог, Исход::Готово) << Текст(итог);
+    EXPECT_EQ(ДоспехФайла(сохранение.Байты()), 11u);
+    EXPECT_EQ(хранилище.Список().size(), 4u) << "the file restored over was copied";
+}
+
+// ---- The lock and the names of temporary files ------------------------------------------------------
+
+TEST(ХранилищеКопий, ЗанятоеХранилищеЖдетИОтказывает) {
+    Сохранение сохранение;
+    auto хранилище = сохранение.Хранилище();
+    ASSERT_TRUE(хранилище.Сделать().Копия);
+    ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(5)).Байты);
+    хранилище.Ждать = std::chrono::milliseconds(200);
+
+    bool занято = false;
+    ОшибкаВВ ошибка;
+    auto замок = Запереть(хранилище.Каталог() / "lock", std::chrono::milliseconds(0), занято, ошибка);
+    ASSERT_TRUE(замок) << ПричинаСловами(ошибка);
+    const auto правленые = сохранение.Байты();
+    const struct {
+        const char* Описание;
+        std::function<ИтогКопий()> Действие;
+    } действия[] = {
+        {"backup", [&] { return хранилище.Сделать(); }},
+        {"restore", [&] { return хранилище.Восстановить("", false); }},
+        {"list",
+         [&] {
+             std::vector<РезервнаяКопия> копии;
+             return хранилище.Перечислить(копии);
+         }},
+    };
+    for (const auto& д : действия) {
+        SCOPED_TRACE(д.Описание);
+        const auto начало = std::chrono::steady_clock::now();
+        const ИтогКопий итог = д.Действие();
+        EXPECT_GE(std::chrono::steady_clock::now() - начало, std::chrono::milliseconds(200)) << "it waited";
+        EXPECT_EQ(итог.Итог, Исход::ОшибкаФайла);
+        EXPECT_NE(Текст(итог).find("занят другой командой"), std::string::npos) << Текст(итог);
+        EXPECT_EQ(сохранение.Байты(), правленые);
+    }
+    замок.reset();
+    EXPECT_TRUE(хранилище.Сделать().Новая) << "free once the holder lets go";
+}
+
+TEST(ХранилищеКопий, ВременныеИменаРазныеИОставшиесяУбираются) {
+    std::set<std::string> метки;
+    for (int i = 0; i < 100; ++i) метки.insert(МеткаПроцесса());
+    EXPECT_EQ(метки.size(), 100u);
+
+    Сохранение сохранение;
+    const auto хранилище = сохранение.Хранилище();
+    ASSERT_TRUE(хранилище.Сделать().Копия);
+    const std::vector<std::string> оставшиеся = {".items.000.20260101T000000.000000Z.123-456.tmp",
+                                                 "folder.123-456.tmp", "catalog.99-1.tmp"};
+    const std::vector<std::string> чужие = {"notes.tmp", "items.000.tmp"};
+    for (const auto& имя : оставшиеся) ЗаписатьФайл(хранилище.Каталог() / имя, {'x'});
+    for (const auto& имя : чужие) ЗаписатьФайл(хранилище.Каталог() / имя, {'x'});
+    ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(5)).Байты);
+    ASSERT_TRUE(хранилище.Сделать().Новая);
+    for (const auto& имя : оставшиеся) EXPECT_FALSE(fs::exists(хранилище.Каталог() / имя)) << имя;
+    for (const auto& имя : чужие) EXPECT_TRUE(fs::exists(хранилище.Каталог() / имя)) << имя;
 }
 
 }  // namespace

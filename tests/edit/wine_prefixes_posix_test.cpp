@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -117,6 +118,36 @@ TEST(ПрефиксыWine, ТильдаТолькоДляДомашнейПап�
     };
     for (const auto& с : случаи) EXPECT_EQ(СТильдой(с.Путь, "/home/p"), с.Надпись) << с.Путь;
     EXPECT_EQ(СТильдой("/x", "/"), "/x");
+}
+
+// A ~/Games holding very many folders (not Lutris' alone) is looked through only as far as the bound
+// lets: the fixed places (Wine, Steam, Bottles) are found all the same, in the usual order, and the
+// bound says it stopped the look.
+TEST(ПрефиксыWine, ОгромнаяПапкаGamesНеМешаетИзвестнымМестам) {
+    const ПоддельныйДом дом;
+    for (int i = 0; i < 300; ++i) fs::create_directory(дом.Дом() / "Games" / ("папка " + std::to_string(i)));
+    struct Случай {
+        const char* Описание;
+        ГраницаПрефиксов Граница;
+    };
+    ГраницаПрефиксов папок;
+    папок.Папок = 100;
+    ГраницаПрефиксов срок;
+    срок.Срок = std::chrono::steady_clock::now();
+    for (Случай с : {Случай{"count", папок}, Случай{"time", срок}}) {
+        SCOPED_TRACE(с.Описание);
+        std::vector<std::string> надписи;
+        for (const auto& п : НайтиПрефиксы(дом.ОкружениеДома(), с.Граница)) надписи.push_back(п.Надпись);
+        EXPECT_TRUE(с.Граница.Неполно);
+        std::vector<std::string> известные;
+        for (const auto& п : дом.Префиксы())
+            if (!п.Надпись.starts_with("C: (Lutris")) известные.push_back(п.Надпись);
+        std::erase_if(надписи, [](const std::string& н) { return н.starts_with("C: (Lutris"); });
+        EXPECT_EQ(надписи, известные);
+    }
+    ГраницаПрефиксов просторная;
+    EXPECT_EQ(НайтиПрефиксы(дом.ОкружениеДома(), просторная).size(), дом.Префиксы().size());
+    EXPECT_FALSE(просторная.Неполно);
 }
 
 }  // namespace
