@@ -34,6 +34,7 @@ struct ИтогКопий {
     std::optional<Сообщение> Известить;
     std::optional<РезервнаяКопия> Копия;  // backup: the copy made or matched; restore: the one put back
     bool Новая = false;                   // backup: a new copy was made
+    bool ФайлЗадет = false;               // restore: a failed write could not be put back whole
 };
 
 // The hash that tells save folders of the same name apart, as hexadecimal digits; tests replace it
@@ -121,6 +122,7 @@ private:
     struct Открытое;
     std::optional<ИтогКопий> Открыть(Открытое& открытое, bool создать) const;
     ИтогКопий СделатьВОткрытом(Открытое& открытое, const std::optional<Отпечаток>& сохранить) const;
+    ИтогКопий ВосстановитьПослеЖурнала(const std::string& копия, bool силой, const ХодВосстановления& ход) const;
 
     std::filesystem::path файл_;     // the item file, as found
     std::filesystem::path папка_;    // the save folder's full path, without links
@@ -130,13 +132,19 @@ private:
 // Writes into `файл` the bytes of `копия` that differ from `прежняя` (which holds what `файл` holds
 // now), then makes them durable. On a failure every range written, the failing one too, is put back
 // from `прежняя`.
+// With a journal in `журнал`, the old bytes of every range go there first (`ЗаписатьСВозвратом`),
+// and after the flush the path must still name the file written.
 struct ИтогПереписи {
     ОшибкаВВ Ошибка;            // why the write failed (none: written)
     bool Откат = false;         // the failure was rolled back
     ОшибкаВВ ОшибкаОтката;      // why the rollback failed
     std::int64_t Записано = 0;  // bytes that differed and were written
+    ОшибкаВВ ОшибкаЖурнала;     // the journal could not be written (nothing was) or removed (rolled back)
+    bool Заменен = false;       // the path named another file after the flush: rolled back
+    bool Удалась() const { return !Ошибка && !ОшибкаЖурнала && !Заменен; }
 };
 ИтогПереписи ПереписатьОтличия(ИсточникБайтов& копия, ИсточникБайтов& файл, ИсточникБайтов& прежняя,
-                               std::int64_t размер);
+                               std::int64_t размер, const std::filesystem::path& журнал = {},
+                               const std::string& путьФайла = {});
 
 }  // namespace itemed

@@ -54,10 +54,11 @@ struct Состояние {
     }
 };
 
-// A command that writes, as the player types it, with the sheet it needs.
+// A command that writes, as the player types it, with the sheet or the backup it needs.
 struct ПишущаяКоманда {
     const char* Описание;
     std::function<std::vector<std::string>(const Игра&)> Аргументы;
+    std::function<void(const Игра&)> Подготовить = [](const Игра&) {};
 };
 
 // Every item changed, each in a run of its own: a write per item.
@@ -70,8 +71,17 @@ const ПишущаяКоманда ПишущиеКоманды[] = {
      [](const Игра&) {
          return std::vector<std::string>{"set", "{DIR}", "1", "--name", "Вал", "Доспех=9", "Оборона=5"};
      }},
-    {"apply every item", [](const Игра& игра) {
+    {"apply every item",
+     [](const Игра& игра) {
          return std::vector<std::string>{"apply", "{DIR}", игра.Лист(ЛистВсехВещей())};
+     }},
+    {"restore the backup of every item",
+     [](const Игра&) {
+         return std::vector<std::string>{"restore", "{DIR}"};
+     },
+     [](const Игра& игра) {
+         ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
+         ASSERT_EQ(игра.Выполнить({"apply", "{DIR}", игра.Лист(ЛистВсехВещей())}).Код, 0);
      }}};
 
 void PrintTo(const ПишущаяКоманда& команда, std::ostream* вывод) { *вывод << команда.Описание; }
@@ -82,9 +92,11 @@ protected:
     std::vector<std::uint8_t> Новые() {
         Состояние состояние;
         Игра игра;
+        GetParam().Подготовить(игра);
+        const auto до = игра.Байты();
         const Итог итог = игра.Выполнить(GetParam().Аргументы(игра));
         EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
-        EXPECT_NE(игра.Байты(), игра.файл.Байты);
+        EXPECT_NE(игра.Байты(), до);
         return игра.Байты();
     }
 };
@@ -97,6 +109,8 @@ TEST_P(Прерванная, УбитаяНаКаждойЗаписиВозвр�
         SCOPED_TRACE("SIGKILL before write " + std::to_string(на));
         Состояние состояние;
         Игра игра;
+        GetParam().Подготовить(игра);
+        const auto до = игра.Байты();
         Итог итог;
         {
             const Сбой сбой("kill", на);
@@ -111,7 +125,7 @@ TEST_P(Прерванная, УбитаяНаКаждойЗаписиВозвр�
         EXPECT_EQ(следующая.Код, 0) << следующая.Сообщения;
         EXPECT_NE(следующая.Сообщения.find("Прежние байты возвращены из журнала"), std::string::npos)
             << следующая.Сообщения;
-        EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+        EXPECT_EQ(игра.Байты(), до);
         EXPECT_EQ(состояние.ЧислоЖурналов(), 0u);
         // Said once: the journal is gone.
         EXPECT_EQ(игра.Выполнить({"index", "{DIR}"}).Сообщения, "");
@@ -130,6 +144,7 @@ TEST_P(Прерванная, СигналНаКаждойЗаписиЖдетК�
             SCOPED_TRACE(std::string("SIG") + имя + " before write " + std::to_string(на));
             Состояние состояние;
             Игра игра;
+            GetParam().Подготовить(игра);
             Итог итог;
             {
                 const Сбой сбой(имя, на);
@@ -153,6 +168,8 @@ TEST_P(Прерванная, СигналНаКаждойЗаписиЖдетК�
 TEST_P(Прерванная, ЗаменаФайлаВоВремяЗаписиНеУспех) {
     Состояние состояние;
     Игра игра;
+    GetParam().Подготовить(игра);
+    const auto до = игра.Байты();
     Итог итог;
     {
         const Сбой сбой("replace", 1);
@@ -161,9 +178,10 @@ TEST_P(Прерванная, ЗаменаФайлаВоВремяЗаписиН�
     EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
     EXPECT_NE(итог.Сообщения.find("заменен другим файлом, пока в него шла запись"), std::string::npos)
         << итог.Сообщения;
-    EXPECT_EQ(итог.Сообщения.find("Параметры записаны"), std::string::npos);
+    for (const char* успех : {"Параметры записаны", "Файл восстановлен"})
+        EXPECT_EQ(итог.Сообщения.find(успех), std::string::npos) << итог.Сообщения;
     EXPECT_EQ(итог.Вывод.find("Изменено вещей"), std::string::npos);
-    EXPECT_EQ(игра.Байты(), игра.файл.Байты);  // the game's file, untouched
+    EXPECT_EQ(игра.Байты(), до);  // the game's file, untouched
     EXPECT_EQ(состояние.ЧислоЖурналов(), 0u);
 }
 
@@ -173,6 +191,7 @@ TEST_P(Прерванная, ВтораяКопияЖдетИОтказывае�
     const std::vector<std::uint8_t> новые = Новые();
     Состояние состояние;
     Игра игра;
+    GetParam().Подготовить(игра);
     ВременнаяПапка выводыПервой;
     Итог первая, вторая;
     {
@@ -192,7 +211,9 @@ TEST_P(Прерванная, ВтораяКопияЖдетИОтказывае�
         поток.join();
     }
     EXPECT_EQ(вторая.Код, 4) << вторая.Сообщения;
-    EXPECT_NE(вторая.Сообщения.find("сейчас записывает другая копия программы"), std::string::npos)
+    // A restore meets the first one's lock of the backup store before the lock of the save.
+    EXPECT_TRUE(вторая.Сообщения.find("сейчас записывает другая копия программы") != std::string::npos ||
+                вторая.Сообщения.find("занят другой командой") != std::string::npos)
         << вторая.Сообщения;
     EXPECT_EQ(первая.Код, 0) << первая.Сообщения;
     EXPECT_EQ(игра.Байты(), новые);
