@@ -1,5 +1,7 @@
 #include "sheet.h"
 
+#include "file/runtime.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -113,48 +115,74 @@ bool ЕстьУправляющие(std::string_view т) {
     return false;
 }
 
-bool ПохожеНаЧисло(std::string_view т) {
-    // Spaces around, the no-break space among them, change nothing of how a cell is read.
-    const auto пробел = [](std::string_view с) {
-        if (с.starts_with(" ") || с.starts_with("\t")) return std::size_t{1};
-        if (с.starts_with("\xC2\xA0")) return std::size_t{2};
-        if (с.starts_with("\xE2\x80\xAF")) return std::size_t{3};
-        return std::size_t{0};
-    };
-    for (std::size_t n; (n = пробел(т)) > 0;) т.remove_prefix(n);
-    while (!т.empty()) {
-        if (т.back() == ' ' || т.back() == '\t') {
-            т.remove_suffix(1);
-        } else if (т.ends_with("\xC2\xA0")) {
-            т.remove_suffix(2);
-        } else if (т.ends_with("\xE2\x80\xAF")) {
-            т.remove_suffix(3);
-        } else {
-            break;
-        }
+namespace {
+
+// A word in small letters: Latin and the code page's Cyrillic.
+std::string Строчные(std::string_view слово) {
+    if (const auto cp = ВCp1251(слово)) {
+        std::string итог = *cp;
+        for (char& c : итог) c = static_cast<char>(СтрочнаяCp1251(static_cast<std::uint8_t>(c)));
+        return ИзCp1251(итог);
     }
+    std::string итог(слово);
+    for (char& c : итог)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return итог;
+}
+
+// The words a spreadsheet program reads as part of a number, a date or a time, in English and
+// Russian locales: the exponent, months, AM/PM, the rouble and the year.
+bool СловоЧисла(std::string_view слово) {
+    static constexpr std::string_view слова[] = {
+        "e",       "am",      "pm",        "jan",    "january", "feb",     "february", "mar",      "march",
+        "apr",     "april",   "may",       "jun",    "june",    "jul",     "july",     "aug",      "august",
+        "sep",     "sept",    "september", "oct",    "october", "nov",     "november", "dec",      "december",
+        "янв",     "январь",  "января",    "фев",    "февраль", "февраля", "мар",      "март",     "марта",
+        "апр",     "апрель",  "апреля",    "май",    "мая",     "июн",     "июнь",     "июня",     "июл",
+        "июль",    "июля",    "авг",       "август", "августа", "сен",     "сент",     "сентябрь", "сентября",
+        "окт",     "октябрь", "октября",   "ноя",    "нояб",    "ноябрь",  "ноября",   "дек",      "декабрь",
+        "декабря", "руб",     "р",         "г"};
+    const std::string малое = Строчные(слово);
+    return std::find(std::begin(слова), std::end(слова), малое) != std::end(слова);
+}
+
+// The length of a separator at the start of `т`: spaces (the no-break ones too), signs, brackets,
+// the date and time separators, percent and currency signs; 0 for anything else.
+std::size_t Разделитель(std::string_view т) {
+    if (т.empty()) return 0;
+    if (std::string_view(" \t.,:/-+%$()'").find(т.front()) != std::string_view::npos) return 1;
+    for (std::string_view знак :
+         {"\xC2\xA0", "\xE2\x80\xAF", "\xE2\x82\xBD", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"})
+        if (т.starts_with(знак)) return знак.size();
+    return 0;
+}
+
+}  // namespace
+
+bool ПохожеНаЧисло(std::string_view т) {
+    // Spaces around change nothing of how a cell is read.
+    while (!т.empty() && (т.front() == ' ' || т.front() == '\t')) т.remove_prefix(1);
+    while (!т.empty() && (т.back() == ' ' || т.back() == '\t')) т.remove_suffix(1);
     if (т.empty()) return false;
     if (т.front() == '=' || т.front() == '+' || т.front() == '-' || т.front() == '@') return true;
-    std::string малые(т);
-    for (char& c : малые)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (std::string_view слово : {"true", "false", "истина", "ложь", "ИСТИНА", "ЛОЖЬ", "Истина", "Ложь"})
+    const std::string малые = Строчные(т);
+    for (std::string_view слово : {"true", "false", "истина", "ложь"})
         if (малые == слово) return true;
-    // Digits with nothing but separators, signs, brackets, percent, currency, an exponent or spaces
-    // between them: what a number, a date, a time or a fraction is made of in some locale.
+    // Digits with nothing but separators and the words of numbers, dates and times between them.
     bool цифра = false;
     for (std::size_t i = 0; i < т.size();) {
-        const char c = т[i];
-        if (c >= '0' && c <= '9') {
+        if (т[i] >= '0' && т[i] <= '9') {
             цифра = true;
-        } else if (std::string_view(" .,:/-+%$()eE'").find(c) == std::string_view::npos) {
-            if (const std::size_t n = пробел(т.substr(i)); n > 0) {
-                i += n;
-                continue;
-            }
-            return false;
+            ++i;
+        } else if (const std::size_t n = Разделитель(т.substr(i)); n > 0) {
+            i += n;
+        } else {
+            std::size_t конец = i;
+            while (конец < т.size() && !(т[конец] >= '0' && т[конец] <= '9') && Разделитель(т.substr(конец)) == 0)
+                ++конец;
+            if (!СловоЧисла(т.substr(i, конец - i))) return false;
+            i = конец;
         }
-        ++i;
     }
     return цифра;
 }
