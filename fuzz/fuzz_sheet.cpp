@@ -68,7 +68,7 @@ void Подготовить() {
     std::atexit([] { std::filesystem::remove_all(папка); });
 }
 
-ПроверкаЛиста Проверить(const std::uint8_t* data, std::size_t size) {
+ПроверкаЛиста Проверить(const std::uint8_t* data, std::size_t size, bool безОтпечатков = false) {
     std::size_t позиция = 0;
     ЧтецЛиста лист([&](char* куда, std::size_t размер) {
         // Small pieces, so that every token may cross a refill.
@@ -77,7 +77,7 @@ void Подготовить() {
         позиция += n;
         return n;
     });
-    return редактор->Проверить(лист);
+    return редактор->Проверить(лист, безОтпечатков);
 }
 
 }  // namespace
@@ -103,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (стало[i] != файл->Байты[i] && !(*можно)[i])
             Провал("a byte outside the items' fields changed", static_cast<long long>(i));
 
-    const ПроверкаЛиста снова = Проверить(data, size);
+    // A fingerprint that matched the item before the write cannot match it after: the second check
+    // leaves fingerprints out, as --force does.
+    const ПроверкаЛиста снова = Проверить(data, size, true);
     if (снова.ОшибкаЧтенияЛиста || !снова.Отказы.empty() || !снова.Изменения.empty())
         Провал("the same sheet changes the file again", static_cast<long long>(снова.Изменения.size()));
 

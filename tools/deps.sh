@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, if any is missing. Sourced by ./test and ./run.
-# Usage: source tools/deps.sh; itemed_deps [build|bench|windows|qt|release]  (build: compile, test and
+# Usage: source tools/deps.sh; itemed_deps [build|bench|windows|qt|release|calc]  (build: compile, test and
 # run; bench: also the benchmark tools; windows: also the mingw-w64 cross compiler, GoogleTest's source
 # and wine for the Windows build; qt: also what tools/windows/qt.sh needs to build Qt from Debian's
-# source; release: also what makes and checks the release files, tools/release)
+# source; release: also what makes and checks the release files, tools/release; calc: also
+# LibreOffice Calc, headless, for the spreadsheet round trip of the command-line tests)
 
 itemed_deps() {
     local pkgs=(
@@ -23,6 +24,9 @@ itemed_deps() {
     fi
     if [[ "${1:-build}" == release ]]; then
         pkgs+=(debhelper lintian appstream man-db bash-completion patchelf qt6-wayland nsis debootstrap python3 dpkg-dev)
+    fi
+    if [[ "${1:-build}" == calc ]]; then
+        pkgs+=(libreoffice-calc-nogui)
     fi
     if [[ "${1:-build}" == qt ]]; then
         pkgs+=(dpkg-dev ninja-build patch perl xz-utils python3)

@@ -1,6 +1,7 @@
 // itemed-cli dump DIR [--json | --csv]: every indexed item, in the order of the index, printed as the
 // index scan reads it: one pass over the file, and no item kept.
 #include "command.h"
+#include "edit/batch.h"
 #include "edit/item_write.h"
 
 #include <CLI/CLI.hpp>
@@ -34,7 +35,9 @@ private:
             if (!итог_) итог_.emplace(среда.Вывод, Формат());
             ПоказатьОбраз(образ, показ_);
             // A reader that went away ends the walk at once, not after the last item.
-            вывод_ = итог_->Добавить(индекс, позиция, показ_.Вид);
+            // The sheets apply reads back say which bytes each row was taken from.
+            const std::string отпечаток = Формат() == ФорматВывода::Таблица ? std::string() : ОтпечатокВещи(образ);
+            вывод_ = итог_->Добавить(индекс, позиция, показ_.Вид, отпечаток);
             return вывод_;
         };
     }

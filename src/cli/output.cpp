@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "edit/sheet.h"
 #include "file/record.h"
 #include "file/utf8_path.h"
 
@@ -175,19 +176,24 @@ void ДобавитьСтрокуТаблицы(std::string& строка, int �
 std::string ЗаголовокCsv() {
     std::string итог = "\xEF\xBB\xBFindex,number,name";
     for (int r = 0; r < ЧислоПараметров; ++r) ДобавитьЯчейкуCsv(итог += ',', ИмяПоля(r));
+    (итог += ',') += ИмяСтолбца(СтолбецОтпечатка);
     return итог += "\r\n";
 }
 
-void ДобавитьСтрокуCsv(std::string& строка, int индекс, const ВидВещи& вид) {
+void ДобавитьСтрокуCsv(std::string& строка, int индекс, const ВидВещи& вид, std::string_view отпечаток) {
     ДобавитьИндексИНомер(строка, индекс, ',');
-    ДобавитьЯчейкуCsv(строка, вид.Название);
+    // The name as a spreadsheet program gives it back: no formula, number or date made of it, no
+    // control byte dropped or changed.
+    ДобавитьЯчейкуCsv(строка, ЯчейкаНазванияCsv(вид.Название));
     for (const auto& поле : вид.Поля) ДобавитьЯчейкуCsv(строка += ',', поле.Текст);
+    (строка += ',') += отпечаток;
     строка += "\r\n";
 }
 
 // One item as the elements of a JSON array print it, two spaces in: the object laid out as
 // nlohmann::json's dump(2) lays it out.
-void ДобавитьВещьJson(std::string& j, int индекс, const ПозицияВещи& позиция, const ВидВещи& вид) {
+void ДобавитьВещьJson(std::string& j, int индекс, const ПозицияВещи& позиция, const ВидВещи& вид,
+                      std::string_view отпечаток) {
     // What goes before each value, the box's name included, formed once.
     static const std::array<std::string, ЧислоПараметров> перед = [] {
         std::array<std::string, ЧислоПараметров> итог;
@@ -234,6 +240,10 @@ void ДобавитьВещьJson(std::string& j, int индекс, const Поз
             ДобавитьСтрокуJson(j, ИмяПоля(r));
         }
         j += "\n    ]";
+    }
+    if (!отпечаток.empty()) {
+        j += ",\n    \"fingerprint\": ";
+        ДобавитьСтрокуJson(j, отпечаток);
     }
     j += "\n  }";
 }
@@ -309,14 +319,14 @@ void ДобавитьЗначениеJson(std::string& json, std::string_view т
     }
 }
 
-bool ВыводВещей::Добавить(int индекс, const ПозицияВещи& позиция, const ВидВещи& вид) {
+bool ВыводВещей::Добавить(int индекс, const ПозицияВещи& позиция, const ВидВещи& вид, std::string_view отпечаток) {
     строка_.clear();
     switch (формат_) {
     case ФорматВывода::Таблица: ДобавитьСтрокуТаблицы(строка_, индекс, вид); break;
-    case ФорматВывода::Csv: ДобавитьСтрокуCsv(строка_, индекс, вид); break;
+    case ФорматВывода::Csv: ДобавитьСтрокуCsv(строка_, индекс, вид, отпечаток); break;
     case ФорматВывода::Json:
         строка_ += первая_ ? "\n" : ",\n";
-        ДобавитьВещьJson(строка_, индекс, позиция, вид);
+        ДобавитьВещьJson(строка_, индекс, позиция, вид, отпечаток);
         первая_ = false;
         break;
     }

@@ -56,8 +56,9 @@ public:
     ВыводВещей(Писатель& вывод, bool json)
         : ВыводВещей(вывод, json ? ФорматВывода::Json : ФорматВывода::Таблица) {}
     ВыводВещей(Писатель& вывод, ФорматВывода формат);
-    // False once the output can no longer be written: the caller stops.
-    bool Добавить(int индекс, const ПозицияВещи& позиция, const ВидВещи& вид);
+    // False once the output can no longer be written: the caller stops. `отпечаток`: the fingerprint
+    // of the item's bytes (`ОтпечатокВещи`), the CSV's last column and a JSON key; none: left out.
+    bool Добавить(int индекс, const ПозицияВещи& позиция, const ВидВещи& вид, std::string_view отпечаток = {});
     bool Закончить();
 
 private:

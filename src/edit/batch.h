@@ -45,10 +45,21 @@ struct СрезЗначения {
     std::string Стало;
 };
 
+// The fingerprint `dump` gives an item: 64 bits of a hash (FNV-1a) of its marker, name field and
+// parameter block, as 16 letters a-p, which no spreadsheet program takes for a number or a date.
+std::string ОтпечатокВещи(const ОбразВещи& образ);
+inline constexpr std::size_t ДлинаОтпечатка = 16;
+
+// The refusals a check keeps: the first ones by line; the rest are only counted.
+inline constexpr std::size_t ХранимыхОтказов = 20;
+
 // What the check of a sheet found.
 struct ПроверкаЛиста {
     std::vector<ИзменениеВещи> Изменения;  // ascending index; rows equal to their items left out
-    std::vector<ОтказСтроки> Отказы;       // in the order of the sheet
+    std::vector<ОтказСтроки> Отказы;  // the first `ХранимыхОтказов` by line, in the order of the sheet
+    std::size_t ВсегоОтказов = 0;     // every refused row, those left out of `Отказы` too
+    std::size_t ИзменилисьНаДиске = 0;  // rows refused because their item's bytes are no longer the
+                                        // ones their fingerprint was taken from
     std::vector<СрезЗначения> Срезы;
     std::optional<ОшибкаЛиста> ОшибкаЧтенияЛиста;  // the sheet itself cannot be read
     std::optional<Ответ> ОшибкаФайла;              // the item file could not be read (its message)

@@ -137,8 +137,9 @@ public:
     // display is when the file on disk is no longer the one indexed; a read failure is answered as
     // a display's, after the items before it were handed on.
     Ответ ПрочестьВещи(const std::vector<int>& индексы, const std::function<bool(int, ОбразВещи&)>& принять);
-    // A sheet's rows, each checked against the item at its index by the rules of `Записать`.
-    ПроверкаЛиста Проверить(ЧтецЛиста& лист);
+    // A sheet's rows, each checked against the item at its index by the rules of `Записать`; a row
+    // with a fingerprint is refused when its item's bytes no longer have it, unless `безОтпечатков`.
+    ПроверкаЛиста Проверить(ЧтецЛиста& лист, bool безОтпечатков = false);
     // Writes checked changes all or nothing: the file's identity and every item's bytes are checked
     // right before the first write; a failed write puts back every item already written; one flush.
     Ответ ЗаписатьВсе(const std::vector<ИзменениеВещи>& изменения);

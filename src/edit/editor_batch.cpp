@@ -22,7 +22,64 @@ std::vector<РазличиеВещи> Различия(int индекс, const �
     return итог;
 }
 
+std::string ОтпечатокВещи(const ОбразВещи& образ) {
+    std::uint64_t h = 14695981039346656037ull;
+    const auto добавить = [&h](std::string_view байты) {
+        // The length first, so that bytes moved from one part to the next change the fingerprint.
+        for (std::size_t n = байты.size(), k = 0; k < 4; ++k, n >>= 8) h = (h ^ (n & 0xFF)) * 1099511628211ull;
+        for (const char c : байты) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    };
+    добавить(образ.Метка);
+    добавить(образ.ПолеНазвания);
+    добавить(образ.Блок);
+    std::string итог(ДлинаОтпечатка, 'a');
+    for (std::size_t k = 0; k < ДлинаОтпечатка; ++k)
+        итог[k] = static_cast<char>('a' + ((h >> (60 - 4 * k)) & 0xF));
+    return итог;
+}
+
 namespace {
+
+// Keeps the first refusals by line, and counts them all: a sheet of a million refused rows must
+// not become a million messages.
+void Отказать(ПроверкаЛиста& итог, ОтказСтроки отказ) {
+    ++итог.ВсегоОтказов;
+    итог.Отказы.push_back(std::move(отказ));
+    if (итог.Отказы.size() < 4 * ХранимыхОтказов) return;
+    // One refusal per row: lines are unique, so the order by line is total.
+    std::sort(итог.Отказы.begin(), итог.Отказы.end(),
+              [](const ОтказСтроки& а, const ОтказСтроки& б) { return а.Строка < б.Строка; });
+    итог.Отказы.resize(ХранимыхОтказов);
+}
+
+// A number in exponent notation ("1.2E+03", "5e2"): what a spreadsheet program shows for a column
+// formatted so, rounded to the digits it shows.
+bool ВЭкспоненте(std::string_view т) {
+    while (!т.empty() && т.front() == ' ') т.remove_prefix(1);
+    while (!т.empty() && т.back() == ' ') т.remove_suffix(1);
+    std::size_t i = 0;
+    const auto цифры = [&] {
+        const std::size_t было = i;
+        while (i < т.size() && т[i] >= '0' && т[i] <= '9') ++i;
+        return i > было;
+    };
+    if (i < т.size() && (т[i] == '+' || т[i] == '-')) ++i;
+    const bool целые = цифры();
+    bool дробь = false;
+    if (i < т.size() && (т[i] == '.' || т[i] == ',')) {
+        ++i;
+        дробь = цифры();
+    }
+    if (!(целые || дробь) || i >= т.size() || (т[i] != 'e' && т[i] != 'E')) return false;
+    ++i;
+    if (i < т.size() && (т[i] == '+' || т[i] == '-')) ++i;
+    return цифры() && i == т.size();
+}
+
+bool ВерныйОтпечаток(std::string_view т) {
+    return т.size() == ДлинаОтпечатка &&
+           std::all_of(т.begin(), т.end(), [](char c) { return c >= 'a' && c <= 'p'; });
+}
 
 std::string_view БезПробелов(std::string_view т) {
     while (!т.empty() && (т.front() == ' ' || т.front() == '\t')) т.remove_prefix(1);
@@ -46,11 +103,26 @@ std::size_t ЗнаковUtf8(std::string_view т) {
 // One row against the item it names, read as `образ`: nothing when the row changes nothing, a refusal,
 // or the item's bytes as the window's write would leave them.
 void ПроверитьСтроку(const СтрокаЛиста& строка, int индекс, ОбразВещи& образ, const ЧисловойФормат& формат,
-                     ПроверкаЛиста& итог) {
-    const ПоказВещи показ = ПоказатьОбраз(образ);
+                     bool безОтпечатков, ПроверкаЛиста& итог) {
     const auto отказ = [&](std::string_view поле, std::string причина) {
-        итог.Отказы.push_back({строка.Строка, индекс, std::string(поле), std::move(причина)});
+        Отказать(итог, {строка.Строка, индекс, std::string(поле), std::move(причина)});
     };
+    // A row taken from other bytes than the item holds now would put its old values back over
+    // whatever changed them, even where the row itself was not edited.
+    if (const std::string_view отпечаток = БезПробелов(строка.Ячейка(СтолбецОтпечатка));
+        !отпечаток.empty() && !безОтпечатков) {
+        if (!ВерныйОтпечаток(отпечаток))
+            return отказ("fingerprint", "Отпечаток в строке испорчен: ожидается " +
+                                            std::to_string(ДлинаОтпечатка) +
+                                            " букв от a до p, как его пишет dump");
+        if (отпечаток != ОтпечатокВещи(образ)) {
+            ++итог.ИзменилисьНаДиске;
+            return отказ("fingerprint",
+                         "Вещь в файле уже не та, с которой снята эта строка (отпечаток не совпадает): она "
+                         "изменилась после dump, или строка взята из листа другого сохранения");
+        }
+    }
+    const ПоказВещи показ = ПоказатьОбраз(образ);
 
     // The boxes as the display filled them, retyped where the row says otherwise. The name box is
     // written only when the row changes it: writing the shown, trimmed name back would move a
@@ -64,6 +136,18 @@ void ПроверитьСтроку(const СтрокаЛиста& строка, 
         if (ЗнаковUtf8(название) > static_cast<std::size_t>(показ.Вид.МаксДлинаНазвания))
             return отказ("name", "Название длиннее поля в файле: не более " +
                                      std::to_string(показ.Вид.МаксДлинаНазвания) + " знаков");
+        // The window cannot type one; a spreadsheet program leaves one behind from a line break.
+        if (ЕстьУправляющие(название))
+            return отказ("name",
+                         "В названии управляющий символ (перевод строки, табуляция, NUL и т. п.): окно "
+                         "такого не вводит, и apply его не записывает");
+        // "007" read back as 7, "1.10" as 1.1, "=1+1" as 2: a spreadsheet program's doing, not the player's.
+        if (ПохожеНаЧисло(показ.Вид.Название) && ПохожеНаЧисло(название))
+            return отказ("name", "Название в файле \"" + показ.Вид.Название +
+                                     "\" похоже на число, дату или формулу, и в строке оно другое (\"" +
+                                     std::string(название) +
+                                     "\"): так его переделывает программа электронных таблиц. Такое "
+                                     "название меняйте командой set");
         тексты.Название = название;
         меняется = true;
     }
@@ -79,6 +163,15 @@ void ПроверитьСтроку(const СтрокаЛиста& строка, 
                          поле.ТолькоЧтение
                              ? "Значение только для показа: редактор его не записывает"
                              : "Поле " + std::string(Параметры[r].Ключ) + " у этой вещи изменить нельзя");
+        }
+        if (ВЭкспоненте(ячейка)) {
+            // The same number spelt so is no change; any other is what a spreadsheet program rounded
+            // for a column formatted in exponent notation.
+            if (ЭтоЧисло(ячейка) && ТекстВЧисло(ячейка) == ТекстВЧисло(поле.Текст)) continue;
+            return отказ(Параметры[r].Ключ, "Число в экспоненциальной записи (" + std::string(ячейка) +
+                                                ") не равно значению в файле (" + поле.Текст +
+                                                "): программа электронных таблиц показывает так округленное "
+                                                "число. Впишите значение цифрами");
         }
         тексты.Значения[r] = ячейка;
         меняется = true;
@@ -153,7 +246,7 @@ void ДобавитьУчастки(const ПозицияВещи& позиция
     return ответ;
 }
 
-ПроверкаЛиста Редактор::Проверить(ЧтецЛиста& лист) {
+ПроверкаЛиста Редактор::Проверить(ЧтецЛиста& лист, bool безОтпечатков) {
     ПроверкаЛиста итог;
     if (!ФайлОткрыт()) {
         итог.ОшибкаФайла = Отказ(Информация("Сначала выберите папку с сохраненной игрой!"));
@@ -165,7 +258,7 @@ void ДобавитьУчастки(const ПозицияВещи& позиция
     СтрокаЛиста строка;
     while (лист.Следующая(строка)) {
         const auto отказ = [&](int индекс, std::string_view поле, std::string причина) {
-            итог.Отказы.push_back({строка.Строка, индекс, std::string(поле), std::move(причина)});
+            Отказать(итог, {строка.Строка, индекс, std::string(поле), std::move(причина)});
         };
         const auto индекс = ЦелоеЧисло(строка.Ячейка(СтолбецИндекса));
         if (!индекс) {
@@ -184,7 +277,7 @@ void ДобавитьУчастки(const ПозицияВещи& позиция
             отказ(и, "number",
                   "У вещи с индексом " + std::to_string(и) + " номер " + std::to_string(НомерПервойВещи + и) +
                       ", а в строке " + (номер ? std::to_string(*номер) : std::string("не число")) +
-                      ": лист от другого сохранения или снят до того, как вещи изменились");
+                      ": номер вещи всегда 521 + индекс, так что строка не из листа dump или изменена в нем");
             continue;
         }
         auto& где = строкаВещи[static_cast<std::size_t>(и)];
@@ -214,14 +307,15 @@ void ДобавитьУчастки(const ПозицияВещи& позиция
         const СбойЧтения сбой = ПройтиВещи(индексы, [&](int индекс, ОбразВещи& образ) {
             const auto& строкаЛиста =
                 строки[static_cast<std::size_t>(строкаВещи[static_cast<std::size_t>(индекс)])];
-            ПроверитьСтроку(строкаЛиста, индекс, образ, формат_, итог);
+            ПроверитьСтроку(строкаЛиста, индекс, образ, формат_, безОтпечатков, итог);
             return true;
         });
         if (сбой.Ошибка)
             итог.ОшибкаФайла = СбойФайла(ОшибкаЧтения(путьФайла_, сбой.Ошибка, "Ничего не записано."));
     }
-    std::stable_sort(итог.Отказы.begin(), итог.Отказы.end(),
-                     [](const ОтказСтроки& а, const ОтказСтроки& б) { return а.Строка < б.Строка; });
+    std::sort(итог.Отказы.begin(), итог.Отказы.end(),
+              [](const ОтказСтроки& а, const ОтказСтроки& б) { return а.Строка < б.Строка; });
+    if (итог.Отказы.size() > ХранимыхОтказов) итог.Отказы.resize(ХранимыхОтказов);
     return итог;
 }
 

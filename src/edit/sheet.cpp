@@ -1,5 +1,7 @@
 #include "sheet.h"
 
+#include "file/runtime.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -10,6 +12,7 @@ std::string_view ИмяСтолбца(int столбец) {
     case СтолбецИндекса: return "index";
     case СтолбецНомера: return "number";
     case СтолбецНазвания: return "name";
+    case СтолбецОтпечатка: return "fingerprint";
     default: return Параметры[static_cast<std::size_t>(столбец - ПервыйСтолбецПоля)].Ключ;
     }
 }
@@ -24,6 +27,49 @@ void СтрокаЛиста::Заполнить(const std::array<std::string, Ч
 }
 
 namespace {
+
+// The length of the UTF-8 sequence at `i`, or 0 when the bytes there are not UTF-8.
+std::size_t ДлинаЗнакаUtf8(std::string_view т, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(т[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char мин = 0x80, макс = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) мин = 0xA0;
+        if (c == 0xED) макс = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) мин = 0x90;
+        if (c == 0xF4) макс = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > т.size() || b(i + 1) < мин || b(i + 1) > макс) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+    return n;
+}
+
+bool ЭтоUtf8(std::string_view т) {
+    for (std::size_t i = 0; i < т.size();) {
+        const std::size_t n = ДлинаЗнакаUtf8(т, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+constexpr char ЦифрыHex[] = "0123456789abcdef";
+
+// `ПохожеНаЧисло` after any apostrophes in front: the texts the CSV writer guards with one more.
+bool НуженАпостроф(std::string_view т) {
+    while (!т.empty() && т.front() == '\'') т.remove_prefix(1);
+    return ПохожеНаЧисло(т);
+}
 
 std::optional<int> СтолбецПоИмени(std::string_view имя) {
     for (int с = 0; с < ЧислоСтолбцов; ++с)
@@ -57,6 +103,163 @@ void ДобавитьUtf8(std::string& s, std::uint32_t код) {
         s += static_cast<char>(0x80 | (код & 0x3F));
     }
 }
+
+}  // namespace
+
+bool ЕстьУправляющие(std::string_view т) {
+    for (std::size_t i = 0; i < т.size(); ++i) {
+        const auto c = static_cast<unsigned char>(т[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < т.size() && static_cast<unsigned char>(т[i + 1]) <= 0x9F) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// A word in small letters: Latin and the code page's Cyrillic.
+std::string Строчные(std::string_view слово) {
+    if (const auto cp = ВCp1251(слово)) {
+        std::string итог = *cp;
+        for (char& c : итог) c = static_cast<char>(СтрочнаяCp1251(static_cast<std::uint8_t>(c)));
+        return ИзCp1251(итог);
+    }
+    std::string итог(слово);
+    for (char& c : итог)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return итог;
+}
+
+// The words a spreadsheet program reads as part of a number, a date or a time, in English and
+// Russian locales: the exponent, months, AM/PM, the rouble and the year.
+bool СловоЧисла(std::string_view слово) {
+    static constexpr std::string_view слова[] = {
+        "e",       "am",      "pm",        "jan",    "january", "feb",     "february", "mar",      "march",
+        "apr",     "april",   "may",       "jun",    "june",    "jul",     "july",     "aug",      "august",
+        "sep",     "sept",    "september", "oct",    "october", "nov",     "november", "dec",      "december",
+        "янв",     "январь",  "января",    "фев",    "февраль", "февраля", "мар",      "март",     "марта",
+        "апр",     "апрель",  "апреля",    "май",    "мая",     "июн",     "июнь",     "июня",     "июл",
+        "июль",    "июля",    "авг",       "август", "августа", "сен",     "сент",     "сентябрь", "сентября",
+        "окт",     "октябрь", "октября",   "ноя",    "нояб",    "ноябрь",  "ноября",   "дек",      "декабрь",
+        "декабря", "руб",     "р",         "г"};
+    const std::string малое = Строчные(слово);
+    return std::find(std::begin(слова), std::end(слова), малое) != std::end(слова);
+}
+
+// The length of a separator at the start of `т`: spaces (the no-break ones too), signs, brackets,
+// the date and time separators, percent and currency signs; 0 for anything else.
+std::size_t Разделитель(std::string_view т) {
+    if (т.empty()) return 0;
+    if (std::string_view(" \t.,:/-+%$()'").find(т.front()) != std::string_view::npos) return 1;
+    for (std::string_view знак :
+         {"\xC2\xA0", "\xE2\x80\xAF", "\xE2\x82\xBD", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"})
+        if (т.starts_with(знак)) return знак.size();
+    return 0;
+}
+
+}  // namespace
+
+bool ПохожеНаЧисло(std::string_view т) {
+    // Spaces around change nothing of how a cell is read.
+    while (!т.empty() && (т.front() == ' ' || т.front() == '\t')) т.remove_prefix(1);
+    while (!т.empty() && (т.back() == ' ' || т.back() == '\t')) т.remove_suffix(1);
+    if (т.empty()) return false;
+    if (т.front() == '=' || т.front() == '+' || т.front() == '-' || т.front() == '@') return true;
+    const std::string малые = Строчные(т);
+    for (std::string_view слово : {"true", "false", "истина", "ложь"})
+        if (малые == слово) return true;
+    // Digits with nothing but separators and the words of numbers, dates and times between them.
+    bool цифра = false;
+    for (std::size_t i = 0; i < т.size();) {
+        if (т[i] >= '0' && т[i] <= '9') {
+            цифра = true;
+            ++i;
+        } else if (const std::size_t n = Разделитель(т.substr(i)); n > 0) {
+            i += n;
+        } else {
+            std::size_t конец = i;
+            while (конец < т.size() && !(т[конец] >= '0' && т[конец] <= '9') && Разделитель(т.substr(конец)) == 0)
+                ++конец;
+            if (!СловоЧисла(т.substr(i, конец - i))) return false;
+            i = конец;
+        }
+    }
+    return цифра;
+}
+
+std::string ЯчейкаНазванияCsv(std::string_view название) {
+    std::string итог;
+    итог.reserve(название.size() + 1);
+    const auto hex = [&итог](unsigned c) {
+        итог += "\\x";
+        итог += ЦифрыHex[(c >> 4) & 0xF];
+        итог += ЦифрыHex[c & 0xF];
+    };
+    for (std::size_t i = 0; i < название.size();) {
+        const auto c = static_cast<unsigned char>(название[i]);
+        const std::size_t n = ДлинаЗнакаUtf8(название, i);
+        if (c == '\\') {
+            итог += "\\\\";
+        } else if (c == '\t') {
+            итог += "\\t";
+        } else if (c == '\n') {
+            итог += "\\n";
+        } else if (c == '\r') {
+            итог += "\\r";
+        } else if (n == 0 || c < 0x20 || c == 0x7F) {
+            hex(c);
+        } else if (c == 0xC2 && static_cast<unsigned char>(название[i + 1]) <= 0x9F) {
+            hex(static_cast<unsigned char>(название[i + 1]));  // U+0080..U+009F, the C1 controls
+            i += 2;
+            continue;
+        } else {
+            итог.append(название.substr(i, n));
+            i += n;
+            continue;
+        }
+        ++i;
+    }
+    if (НуженАпостроф(итог)) итог.insert(итог.begin(), '\'');
+    return итог;
+}
+
+std::string ИмяИзЯчейкиCsv(std::string_view ячейка) {
+    if (ячейка.starts_with('\'') && НуженАпостроф(ячейка.substr(1))) ячейка.remove_prefix(1);
+    if (ячейка.find('\\') == std::string_view::npos) return std::string(ячейка);
+    const auto цифра = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string итог;
+    for (std::size_t i = 0; i < ячейка.size(); ++i) {
+        const char c = ячейка[i];
+        const char д = i + 1 < ячейка.size() ? ячейка[i + 1] : '\0';
+        if (c != '\\') {
+            итог += c;
+        } else if (д == '\\' || д == 't' || д == 'n' || д == 'r') {
+            итог += д == 't' ? '\t' : д == 'n' ? '\n' : д == 'r' ? '\r' : '\\';
+            ++i;
+        } else if (д == 'x' && i + 3 < ячейка.size() && цифра(ячейка[i + 2]) >= 0 && цифра(ячейка[i + 3]) >= 0) {
+            const unsigned код = static_cast<unsigned>(цифра(ячейка[i + 2]) * 16 + цифра(ячейка[i + 3]));
+            if (код >= 0x80 && код <= 0x9F) итог += '\xC2';  // a C1 control, U+0080..U+009F
+            итог += static_cast<char>(код);
+            i += 3;
+        } else {
+            итог += c;  // a backslash typed into a name
+        }
+    }
+    return итог;
+}
+
+namespace {
+
+// A header cell left empty.
+constexpr int СтолбецБезИмени = -2;
+
+const std::string НеUtf8 =
+    "Лист не в кодировке UTF-8 (возможно, в Windows-1251): сохраните его как CSV в кодировке UTF-8";
 
 // A cell longer than this is not a sheet of items: a name holds at most 255 characters.
 constexpr std::size_t НаибольшаяЯчейка = 4096;
@@ -350,7 +553,7 @@ struct РазборJson {
             std::string лишнее;
             if (ключ == "start" || ключ == "data") return Ячейка(лишнее);
             const auto столбец = СтолбецПоИмени(ключ);
-            if (!столбец || *столбец >= ПервыйСтолбецПоля)
+            if (!столбец || (*столбец >= ПервыйСтолбецПоля && *столбец != СтолбецОтпечатка))
                 return Ошибка("неизвестный ключ \"" + ключ + "\" (поля вещи лежат в values)");
             return занять(*столбец, ключ) && Ячейка(ячейки[static_cast<std::size_t>(*столбец)]);
         });
@@ -393,9 +596,21 @@ bool ЧтецЛиста::Следующая(СтрокаЛиста& строка
                 if (!ошибка_) ошибка_ = ОшибкаЛиста{1, "Лист пуст: нет строки заголовка"};
                 return false;
             }
+            for (const std::string& ячейка : заголовок) {
+                if (!ЭтоUtf8(ячейка)) {
+                    ошибка_ = ОшибкаЛиста{начало, НеUtf8};
+                    return false;
+                }
+            }
             std::array<bool, ЧислоСтолбцов> было{};
             for (const std::string& ячейка : заголовок) {
                 const std::string_view имя = БезПробелов(ячейка);
+                if (имя.empty()) {
+                    // A column with no name, as a spreadsheet program adds after the last one: its
+                    // cells must stay empty.
+                    с.столбцы.push_back(СтолбецБезИмени);
+                    continue;
+                }
                 const auto столбец = СтолбецПоИмени(имя);
                 if (столбец && было[static_cast<std::size_t>(*столбец)]) {
                     ошибка_ = ОшибкаЛиста{начало, "Столбец " + std::string(имя) + " в заголовке дважды"};
@@ -430,8 +645,21 @@ bool ЧтецЛиста::Следующая(СтрокаЛиста& строка
                                                   std::to_string(с.столбцы.size()) + ")"};
                 return false;
             }
-            for (std::size_t k = 0; k < запись.size(); ++k)
-                if (с.столбцы[k] >= 0) ячейки[static_cast<std::size_t>(с.столбцы[k])] = std::move(запись[k]);
+            for (std::size_t k = 0; k < запись.size(); ++k) {
+                if (!ЭтоUtf8(запись[k])) {
+                    ошибка_ = ОшибкаЛиста{начало, НеUtf8};
+                    return false;
+                }
+                if (с.столбцы[k] == СтолбецБезИмени && !БезПробелов(запись[k]).empty()) {
+                    ошибка_ = ОшибкаЛиста{
+                        начало, "Ячейка " + std::to_string(k + 1) + " в столбце без имени в заголовке не пуста"};
+                    return false;
+                }
+                if (с.столбцы[k] == СтолбецНазвания)
+                    ячейки[СтолбецНазвания] = ИмяИзЯчейкиCsv(запись[k]);
+                else if (с.столбцы[k] >= 0)
+                    ячейки[static_cast<std::size_t>(с.столбцы[k])] = std::move(запись[k]);
+            }
             строка.Строка = начало;
             строка.Заполнить(ячейки);
             return true;
@@ -457,6 +685,8 @@ bool ЧтецЛиста::Следующая(СтрокаЛиста& строка
     }
     строка.Строка = с.строка;
     if (!json.Вещь(ячейки)) return false;
+    for (const auto& ячейка : ячейки)
+        if (!ЭтоUtf8(ячейка)) return json.Ошибка("строка не в UTF-8");
     if (с.массив) {
         ПропуститьПробелы(с);
         const int c = с.Взять();

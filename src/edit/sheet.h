@@ -18,15 +18,37 @@
 
 namespace itemed {
 
-// The columns of a sheet: index, number, name, then the 24 fields in the table's order.
+// The columns of a sheet: index, number, name, the 24 fields in the table's order, then the
+// fingerprint of the bytes the row was taken from (`dump` writes it; a sheet made by hand has none).
 inline constexpr int СтолбецИндекса = 0;
 inline constexpr int СтолбецНомера = 1;
 inline constexpr int СтолбецНазвания = 2;
 inline constexpr int ПервыйСтолбецПоля = 3;
-inline constexpr int ЧислоСтолбцов = ПервыйСтолбецПоля + ЧислоПараметров;
+inline constexpr int СтолбецОтпечатка = ПервыйСтолбецПоля + ЧислоПараметров;
+inline constexpr int ЧислоСтолбцов = СтолбецОтпечатка + 1;
 
-// The header name of column `столбец` ("index", "number", "name", then the fields' `Ключ`).
+// The header name of column `столбец` ("index", "number", "name", the fields' `Ключ`, "fingerprint").
 std::string_view ИмяСтолбца(int столбец);
+
+// A name as a cell of the CSV `dump --csv` writes, so that a spreadsheet program that opens the sheet
+// and saves it again gives the same name back to `ИмяИзЯчейкиCsv`:
+// - a backslash is doubled, and every control character (C0, DEL, U+0080-U+009F) is spelt `\t`,
+//   `\n`, `\r` or `\xHH`, as in the plain output: spreadsheet programs drop NUL bytes and turn line
+//   breaks and tabs into others;
+// - a name a spreadsheet program would take for a formula (beginning with = + - @), a number, a date,
+//   a time or a truth value (`ПохожеНаЧисло`), or one that begins with apostrophes before such a
+//   text, gets one apostrophe in front: the usual defence against formulas run from a CSV file, and
+//   text that stays text.
+std::string ЯчейкаНазванияCsv(std::string_view название);
+// The name a CSV cell of the name column stands for: the inverse of `ЯчейкаНазванияCsv`. A backslash
+// before anything but `\`, `t`, `n`, `r` or `xHH` stays as it is (a name typed in a spreadsheet).
+std::string ИмяИзЯчейкиCsv(std::string_view ячейка);
+// Whether a spreadsheet program opening the text as a CSV cell may turn it into something else: a
+// formula (= + - @ first), or a number, date, time, fraction or percentage (digits with only
+// separators and signs around them, or exponent notation), or a truth value.
+bool ПохожеНаЧисло(std::string_view текст);
+// Whether the text holds a control character: C0, DEL or U+0080-U+009F.
+bool ЕстьУправляющие(std::string_view текст);
 
 // One row of a sheet: the text of each cell, empty where the row gives none (an empty cell, a
 // column left out, a JSON null), packed into one string.

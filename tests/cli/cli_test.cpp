@@ -114,6 +114,8 @@ TEST(КоманднаяСтрока, JsonСПозициямиЧисламиИК�
             EXPECT_TRUE(значение.is_number_integer()) << ключ;
         }
         EXPECT_FALSE(в.contains("readonly"));
+        // dump alone gives the fingerprint apply checks; show and find leave it out.
+        EXPECT_EQ(в.at("fingerprint").get<std::string>().size(), 16u);
     }
     EXPECT_EQ(j[0].at("name"), "Меч Света");
     EXPECT_EQ(j[0].at("values").at("МинУрон"), 5);
@@ -123,10 +125,12 @@ TEST(КоманднаяСтрока, JsonСПозициямиЧисламиИК�
 
     const Итог одна = игра.Выполнить({"show", "{DIR}", "1", "--json"});
     ASSERT_EQ(одна.Код, 0);
-    EXPECT_EQ(nlohmann::json::parse(одна.Вывод), nlohmann::json::array({j[1]}));
+    auto безОтпечатков = j;
+    for (auto& в : безОтпечатков) в.erase("fingerprint");
+    EXPECT_EQ(nlohmann::json::parse(одна.Вывод), nlohmann::json::array({безОтпечатков[1]}));
     const Итог найдено = игра.Выполнить({"find", "{DIR}", "меч", "--json"});
     ASSERT_EQ(найдено.Код, 0);
-    EXPECT_EQ(nlohmann::json::parse(найдено.Вывод), nlohmann::json::array({j[0], j[2]}));
+    EXPECT_EQ(nlohmann::json::parse(найдено.Вывод), nlohmann::json::array({безОтпечатков[0], безОтпечатков[2]}));
 }
 
 TEST(КоманднаяСтрока, JsonПоказываетУронБольше32БитЧислом) {

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,10 +98,23 @@ TEST(Таблица, DumpCsvСBomCrlfИРасшифрованнымУроном)
     ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
     std::string заголовок = "\xEF\xBB\xBFindex,number,name";
     for (const auto& п : Параметры) (заголовок += ',') += п.Ключ;
-    EXPECT_EQ(итог.Вывод, заголовок + "\r\n" +
-                              "0,521,Меч Света,0,12,5,2,0,0,0,0,10,0,0,0,0,0,0,0,0,0,0,0,20,0,0,0\r\n"
-                              "1,522,Щит,7,0,0,0,60,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"
-                              "2,523,Амулет,0,0,0,0,0,0,2147483649,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
+    // Each row ends with the fingerprint of its item's bytes: 16 letters a-p, one per item.
+    const std::regex строкаСОтпечатком(",([a-p]{16})\r\n");
+    std::set<std::string> отпечатки;
+    for (auto it = std::sregex_iterator(итог.Вывод.begin(), итог.Вывод.end(), строкаСОтпечатком);
+         it != std::sregex_iterator(); ++it)
+        отпечатки.insert((*it)[1]);
+    EXPECT_EQ(отпечатки.size(), 3u);
+    EXPECT_EQ(std::regex_replace(итог.Вывод, строкаСОтпечатком, ",F\r\n"),
+              заголовок + ",fingerprint\r\n" +
+                  "0,521,Меч Света,0,12,5,2,0,0,0,0,10,0,0,0,0,0,0,0,0,0,0,0,20,0,0,0,F\r\n"
+                  "1,522,Щит,7,0,0,0,60,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,F\r\n"
+                  "2,523,Амулет,0,0,0,0,0,0,2147483649,4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,F\r\n");
+    // The JSON carries the same fingerprints.
+    const auto j = nlohmann::json::parse(игра.Выполнить({"dump", "{DIR}", "--json"}).Вывод);
+    std::set<std::string> вJson;
+    for (const auto& вещь : j) вJson.insert(вещь["fingerprint"].get<std::string>());
+    EXPECT_EQ(вJson, отпечатки);
 }
 
 // ---- apply: the round trip ----------------------------------------------------------------------
@@ -226,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      5,
                      "Строка 3, индекс 1, поле Доспех: Введено недопустимое значение в окнеДоспех\n"
-                     "Строка 4, индекс 1, поле number: У вещи с индексом 1 номер 522, а в строке 600: лист от "
-                     "другого сохранения или снят до того, как вещи изменились\n"
+                     "Строка 4, индекс 1, поле number: У вещи с индексом 1 номер 522, а в строке 600: номер вещи "
+                     "всегда 521 + индекс, так что строка не из листа dump или изменена в нем\n"
                      "Строка 5, индекс 2, поле Жизнь: Значение только для показа: редактор его не записывает\n"
                      "Строка 6, поле index: В файле нет вещи с индексом 5 (индексы от 0 до 2): лист от другого "
                      "сохранения?\n"
@@ -246,6 +261,236 @@ INSTANTIATE_TEST_SUITE_P(
                      "Таблица {SHEET}, строка 2: Кавычка, открытая в этой строке, не закрыта до конца файла\n"
                      "Ничего не записано.\n"}),
     ИмяИзСлучая{});
+
+// ---- apply: the fingerprint of the bytes a row was taken from ----------------------------------
+
+struct СлучайОтпечатка {
+    const char* Имя;
+    bool ИграМеняет;        // the game changes item 2 after the dump
+    bool БезСтолбца;        // the fingerprint column taken out (a sheet made by hand)
+    std::string Отпечаток;  // the fingerprint of item 1's row instead of the dump's; empty: kept
+    std::vector<std::string> Аргументы;
+    int Код;
+    std::string Сообщения;  // a part of stderr; empty: none
+    bool Записано;          // item 1's change was written
+    int МагияВещи2;         // item 2's Магия afterwards
+};
+void PrintTo(const СлучайОтпечатка& с, std::ostream* os) { *os << с.Имя; }
+
+class ОтпечатокЛиста : public ::testing::TestWithParam<СлучайОтпечатка> {};
+
+// A sheet taken before the game saved must not put the game's changes back: the player edits item
+// 1, the game meanwhile changes item 2, whose row still holds the old values.
+TEST_P(ОтпечатокЛиста, СтарыйЛистНеОткатываетИгру) {
+    const auto& с = GetParam();
+    Игра игра(ВещиЛиста());
+    const Итог дамп = игра.Выполнить({"dump", "{DIR}", "--csv"});
+    ASSERT_EQ(дамп.Код, 0);
+    auto строки = Строки(дамп.Вывод);
+    ASSERT_EQ(строки.size(), 4u);
+    строки[2][ПервыйСтолбецПоля + Р("Доспех")] = "9";
+    if (!с.Отпечаток.empty()) строки[2][СтолбецОтпечатка] = с.Отпечаток;
+    if (с.БезСтолбца)
+        for (auto& строка : строки) строка.pop_back();
+    if (с.ИграМеняет) {
+        ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "2", "Магия=5"}).Код, 0);
+    }
+    const auto до = игра.Байты();
+
+    std::vector<std::string> аргументы{"apply", "{DIR}", игра.Лист(Сохранить(строки, {"", ',', true, "\r\n"}))};
+    аргументы.insert(аргументы.end(), с.Аргументы.begin(), с.Аргументы.end());
+    const Итог итог = игра.Выполнить(аргументы);
+    EXPECT_EQ(итог.Код, с.Код) << итог.Сообщения;
+    if (с.Сообщения.empty()) {
+        EXPECT_EQ(итог.Сообщения, "");
+    } else {
+        EXPECT_NE(итог.Сообщения.find(с.Сообщения), std::string::npos) << итог.Сообщения;
+    }
+    if (!с.Записано) {
+        EXPECT_EQ(игра.Байты(), до);
+    }
+    const auto после = nlohmann::json::parse(игра.Выполнить({"dump", "{DIR}", "--json"}).Вывод);
+    EXPECT_EQ(после[1]["values"]["Доспех"], с.Записано ? 9 : 7);
+    EXPECT_EQ(после[2]["values"]["Магия"], с.МагияВещи2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ОтпечатокЛиста,
+    ::testing::Values(
+        СлучайОтпечатка{"Kept", false, false, "", {}, 0, "", true, 4},
+        СлучайОтпечатка{"ChangedOnDisk",
+                        true,
+                        false,
+                        "",
+                        {},
+                        4,
+                        "Строка 4, индекс 2, поле fingerprint: Вещь в файле уже не та, с которой снята эта строка",
+                        false,
+                        5},
+        СлучайОтпечатка{"ChangedOnDiskDryRun", true, false, "", {"--dry-run"}, 4, "поле fingerprint", false, 5},
+        // --force writes the sheet as it is, the old values of item 2 included, as a sheet without
+        // fingerprints always did.
+        СлучайОтпечатка{"Forced", true, false, "", {"--force"}, 0, "", true, 4},
+        СлучайОтпечатка{"AbsentAppliesAsBefore", true, true, "", {}, 0, "", true, 4},
+        СлучайОтпечатка{"Spoilt", false, false, "12345", {}, 5, "Отпечаток в строке испорчен", false, 4},
+        СлучайОтпечатка{
+            "OtherItems", false, false, "aaaaaaaaaaaaaaaa", {}, 4, "индекс 1, поле fingerprint", false, 4}),
+    ИмяИзСлучая{});
+
+// ---- apply: what spreadsheet programs do to a sheet ----------------------------------------------
+
+struct СлучайПривычки {
+    const char* Имя;
+    std::vector<std::string> Названия;                  // the items' names, UTF-8; each item has Доспех 1234
+    std::vector<std::string> ВДампе;                    // cells dump --csv must write so
+    std::function<std::string(std::string)> Программа;  // what the spreadsheet program made of the dump
+    int Код;
+    std::string Сообщения;  // a part of stderr; empty: apply writes nothing and says so
+};
+void PrintTo(const СлучайПривычки& с, std::ostream* os) { *os << с.Имя; }
+
+std::string Заменить(std::string текст, const std::string& что, const std::string& чем) {
+    const auto где = текст.find(что);
+    if (где == std::string::npos) throw std::invalid_argument("not in the sheet: " + что);
+    return текст.replace(где, что.size(), чем);
+}
+
+class ПривычкаТаблицы : public ::testing::TestWithParam<СлучайПривычки> {};
+
+// An unedited round trip changes nothing; what a spreadsheet program did to a name or a value is
+// refused with its reason, never written.
+TEST_P(ПривычкаТаблицы, НичегоНеМеняетсяСамоСобой) {
+    const auto& с = GetParam();
+    std::vector<ВещьДляФайла> вещи;
+    for (const auto& н : с.Названия) {
+        вещи.push_back(ВещьДляФайла{Cp(н)});
+        вещи.back().С(Р("Доспех"), 1234);
+    }
+    Игра игра(вещи);
+    const Итог дамп = игра.Выполнить({"dump", "{DIR}", "--csv"});
+    ASSERT_EQ(дамп.Код, 0);
+    for (const auto& ячейка : с.ВДампе)
+        EXPECT_NE(дамп.Вывод.find("," + ячейка + ","), std::string::npos) << ячейка;
+    const Итог итог = игра.Выполнить({"apply", "{DIR}", игра.Лист(с.Программа(дамп.Вывод))});
+    EXPECT_EQ(итог.Код, с.Код) << итог.Сообщения;
+    if (с.Сообщения.empty()) {
+        EXPECT_EQ(итог.Вывод, "Изменено вещей: 0, значений: 0\n");
+        EXPECT_EQ(итог.Сообщения, "");
+    } else {
+        EXPECT_NE(итог.Сообщения.find(с.Сообщения), std::string::npos) << итог.Сообщения;
+    }
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+}
+
+const auto Как = [](std::string т) { return т; };
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ПривычкаТаблицы,
+    ::testing::Values(
+        // Guarded with an apostrophe: no formula runs, no number or date is made of them.
+        СлучайПривычки{
+            "FormulaNumberAndDateNamesGuarded",
+            {"=1+1", "007", "1.10", "-5", "+7", "@x", "TRUE", "12:30", "1/2", "'007", "Jan 5", "Меч 2"},
+            {"'=1+1", "'007", "'1.10", "'-5", "'+7", "'@x", "'TRUE", "'12:30", "'1/2", "''007", "'Jan 5", "Меч 2"},
+            Как,
+            0,
+            ""},
+        // A program that drops the apostrophe and reads the cell as a number or runs it.
+        СлучайПривычки{"NumberLikeNameReadAsNumber",
+                       {"007"},
+                       {},
+                       [](std::string т) { return Заменить(т, ",'007,", ",7,"); },
+                       5,
+                       "поле name: Название в файле \"007\" похоже на число"},
+        СлучайПривычки{"FormulaRun",
+                       {"=1+1"},
+                       {},
+                       [](std::string т) { return Заменить(т, ",'=1+1,", ",2,"); },
+                       5,
+                       "похоже на число, дату или формулу"},
+        // Control bytes are spelt out, so that no program drops or changes them.
+        СлучайПривычки{"ControlBytesSpelt",
+                       {"A\tB",
+                        "C\x01"
+                        "D",
+                        "E\\F", "G\r\nH"},
+                       {"A\\tB", "C\\x01D", "E\\\\F", "G\\r\\nH"},
+                       Как,
+                       0,
+                       ""},
+        СлучайПривычки{"ControlByteTyped",
+                       {"Щит"},
+                       {},
+                       [](std::string т) { return Заменить(т, ",Щит,", ",A\tB,"); },
+                       5,
+                       "управляющий символ"},
+        СлучайПривычки{"LineBreakLeftInName",
+                       {"Щит"},
+                       {},
+                       [](std::string т) { return Заменить(т, ",Щит,", ",\"A\nB\","); },
+                       5,
+                       "управляющий символ"},
+        СлучайПривычки{"ExponentRounded",
+                       {"Лук"},
+                       {},
+                       [](std::string т) { return Заменить(т, ",1234,", ",1.2E+03,"); },
+                       5,
+                       "поле Доспех: Число в экспоненциальной записи (1.2E+03) не равно значению в файле (1234)"},
+        СлучайПривычки{"ExponentExact",
+                       {"Лук"},
+                       {},
+                       [](std::string т) { return Заменить(т, ",1234,", ",1.234E+03,"); },
+                       0,
+                       ""},
+        СлучайПривычки{"TrailingEmptyColumn",
+                       {"Лук", "Щит"},
+                       {},
+                       [](std::string т) { return std::regex_replace(т, std::regex("\r\n"), ",\r\n"); },
+                       0,
+                       ""},
+        СлучайПривычки{"TrailingColumnNotEmpty",
+                       {"Лук"},
+                       {},
+                       [](std::string т) {
+                           т = std::regex_replace(т, std::regex("\r\n"), ",\r\n");
+                           return т.insert(т.size() - 2, "x");  // the last row's cell in it
+                       },
+                       2,
+                       "в столбце без имени"},
+        СлучайПривычки{"SavedInWindows1251",
+                       {"Лук"},
+                       {},
+                       [](std::string т) { return Cp(т.substr(3)); },
+                       2,
+                       "Лист не в кодировке UTF-8 (возможно, в Windows-1251)"},
+        // A Russian locale: semicolons, no BOM.
+        СлучайПривычки{"SemicolonNoBom",
+                       {"=1+1", "1.10", "Меч; \"новый\""},
+                       {"'=1+1", "'1.10", "\"Меч; \"\"новый\"\"\""},
+                       [](std::string т) {
+                           return Сохранить(Строки(т), {"", ';', false, "\r\n"});
+                       },
+                       0,
+                       ""}),
+    ИмяИзСлучая{});
+
+// A sheet of many refused rows is answered with the first of them and a count, not one line each.
+TEST(ОтказТаблицы, ДлинныйСписокОтказовОбрезан) {
+    Игра игра(ВещиЛиста());
+    std::string лист = ЗаголовокЛиста;
+    for (int i = 0; i < 1000; ++i) лист += "1;522;;8\r\n";
+    const Итог итог = игра.Выполнить({"apply", "{DIR}", игра.Лист(лист)});
+    EXPECT_EQ(итог.Код, 5);
+    EXPECT_EQ(std::count(итог.Сообщения.begin(), итог.Сообщения.end(), '\n'), 22) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("Строка 3, индекс 1, поле index: Вещь с индексом 1 уже есть в строке 2\n"),
+              std::string::npos);
+    EXPECT_NE(итог.Сообщения.find("Строка 22, индекс 1"), std::string::npos);
+    EXPECT_EQ(итог.Сообщения.find("Строка 23,"), std::string::npos);
+    EXPECT_NE(итог.Сообщения.find("... и еще строк: 979\nНичего не записано: отвергнуто строк: 999.\n"),
+              std::string::npos)
+        << итог.Сообщения;
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+}
 
 TEST(Копия, КопияДоЗаписи) {
     Игра игра(ВещиЛиста());
@@ -314,18 +559,24 @@ INSTANTIATE_TEST_SUITE_P(
                         {"diff", "{A}", "{B}"},
                         1,
                         "0\t521\tname\tМеч Света\tМеч\\tТьмы\n0\t521\tМинУрон\t5\t6\n1\t522\tДоспех\t7\t8\n"},
-        СлучайСравнения{
-            "PaddingIsNoDifference", ([](auto& в) { в[0].ДлинаНазвания = 30; }), {"diff", "{A}", "{B}"}, 0, ""},
+        // The same boxes, but a longer name field: every byte after it moved, and a restore would
+        // write them all.
+        СлучайСравнения{"LongerNameFieldMovesBytes",
+                        ([](auto& в) { в[0].ДлинаНазвания = 30; }),
+                        {"diff", "{A}", "{B}"},
+                        1,
+                        "-\t-\tsize\t553\t559\n0\t521\tbytes\t71\t23-205\n1\t522\tbytes\t77\t209-376\n"
+                        "2\t523\tbytes\t76\t380-518\n-\t-\tbytes-after\t6\t545-550\n"},
         СлучайСравнения{"ItemOnlyInB",
                         ([](auto& в) { в.push_back(ВещьДляФайла{"Axe"}); }),
                         {"diff", "{A}", "{B}"},
                         1,
-                        "3\t524\titem\tabsent\tpresent\n"},
+                        "3\t524\titem\tabsent\tpresent\n-\t-\tsize\t553\t724\n"},
         СлучайСравнения{"ItemOnlyInA",
                         ([](auto& в) { в.pop_back(); }),
                         {"diff", "{A}", "{B}"},
                         1,
-                        "2\t523\titem\tpresent\tabsent\n"},
+                        "2\t523\titem\tpresent\tabsent\n-\t-\tsize\t553\t379\n"},
         СлучайСравнения{
             "Json",
             ([](auto& в) {
@@ -335,7 +586,64 @@ INSTANTIATE_TEST_SUITE_P(
             {"diff", "{A}", "{B}", "--json"},
             1,
             "[\n  {\"index\": 1, \"number\": 522, \"box\": \"Доспех\", \"a\": 7, \"b\": 8},\n"
-            "  {\"index\": 3, \"number\": 524, \"box\": \"item\", \"a\": \"absent\", \"b\": \"present\"}\n]\n"}),
+            "  {\"index\": 3, \"number\": 524, \"box\": \"item\", \"a\": \"absent\", \"b\": \"present\"},\n"
+            "  {\"index\": null, \"number\": null, \"box\": \"size\", \"a\": 553, \"b\": 724}\n]\n"}),
+    ИмяИзСлучая{});
+
+// Bytes outside the 24 values: what a restore rewrites, though no box shows them.
+struct СлучайБайта {
+    const char* Имя;
+    std::function<std::size_t(const СобранныйФайл&)> Где;  // the 0-based byte changed in B
+    std::function<std::string(const СобранныйФайл&)> Вывод;
+};
+void PrintTo(const СлучайБайта& с, std::ostream* os) { *os << с.Имя; }
+
+class БайтыВнеПолей : public ::testing::TestWithParam<СлучайБайта> {};
+
+TEST_P(БайтыВнеПолей, СчитаютсяИНазываютсяКодОдин) {
+    const auto& с = GetParam();
+    Игра а(ВещиЛиста());
+    Игра б(ВещиЛиста());
+    auto байты = б.файл.Байты;
+    байты.at(с.Где(б.файл)) ^= 0x5A;
+    б.папка.ЗаписатьВещи(байты);
+    const Итог итог = а.Выполнить({"diff", "{DIR}", б.путь});
+    EXPECT_EQ(итог.Код, 1) << итог.Сообщения;
+    EXPECT_EQ(итог.Вывод, с.Вывод(б.файл));
+    const Итог json = а.Выполнить({"diff", "{DIR}", б.путь, "--json"});
+    EXPECT_EQ(json.Код, 1);
+    const auto j = nlohmann::json::parse(json.Вывод);
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_EQ(j[0]["count"], 1);
+    EXPECT_EQ(j[0]["first"], static_cast<int>(с.Где(б.файл)) + 1);
+}
+
+std::string Позиция(std::size_t смещение) {
+    return std::to_string(смещение + 1) + "-" + std::to_string(смещение + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, БайтыВнеПолей,
+    ::testing::Values(
+        СлучайБайта{"BeforeFirstItem", [](const СобранныйФайл&) { return std::size_t{3}; },
+                    [](const СобранныйФайл&) { return "-\t-\tbytes-before\t1\t" + Позиция(3) + "\n"; }},
+        // The block's first four bytes hold none of the 24 values.
+        СлучайБайта{"InsideABlock",
+                    [](const СобранныйФайл& ф) { return static_cast<std::size_t>(ф.Позиции[1].Данные - 1); },
+                    [](const СобранныйФайл& ф) {
+                        return "1\t522\tbytes\t1\t" + Позиция(static_cast<std::size_t>(ф.Позиции[1].Данные - 1)) +
+                               "\n";
+                    }},
+        // The three bytes between the name's length and the name.
+        СлучайБайта{"NameFieldSpareByte",
+                    [](const СобранныйФайл& ф) { return static_cast<std::size_t>(ф.Позиции[2].Начало); },
+                    [](const СобранныйФайл& ф) {
+                        return "2\t523\tbytes\t1\t" + Позиция(static_cast<std::size_t>(ф.Позиции[2].Начало)) +
+                               "\n";
+                    }},
+        СлучайБайта{
+            "AfterLastItem", [](const СобранныйФайл& ф) { return ф.Байты.size() - 1; },
+            [](const СобранныйФайл& ф) { return "-\t-\tbytes-after\t1\t" + Позиция(ф.Байты.size() - 1) + "\n"; }}),
     ИмяИзСлучая{});
 
 // What a restore would change: the folder against a backup of it, made before a write.

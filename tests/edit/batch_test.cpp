@@ -522,7 +522,81 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОшибкиЛиста{"JsonBoolean", "[{\"index\":true}]", 1, "число, строка или null"},
         СлучайОшибкиЛиста{"JsonLoneSurrogate", "[{\"name\":\"\\ud83d\"}]", 1, "суррогат"},
         СлучайОшибкиЛиста{"JsonAfterArray", "[]\n[]", 2, "конец файла"},
-        СлучайОшибкиЛиста{"JsonCut", "[{\"index\":0,", 1, "ожидается"}),
+        СлучайОшибкиЛиста{"JsonCut", "[{\"index\":0,", 1, "ожидается"},
+        // Saved in Windows-1251: said so, not reported as an unknown column of mojibake.
+        СлучайОшибкиЛиста{"Windows1251Header", "index,number,\xC4\xEE\xF1\xEF\xE5\xF5\r\n0,521,1\r\n", 1,
+                          "не в кодировке UTF-8 (возможно, в Windows-1251)"},
+        СлучайОшибкиЛиста{"Windows1251Name", "index,number,name\r\n0,521,ok\r\n1,522,\xD9\xE8\xF2\r\n", 3,
+                          "не в кодировке UTF-8"},
+        СлучайОшибкиЛиста{"JsonNotUtf8", "[{\"index\":0,\"name\":\"\xD9\"}]", 1, "UTF-8"},
+        СлучайОшибкиЛиста{"UnnamedColumnNotEmpty", "index,number,,name\n0,521,x,ok\n", 2, "без имени"}),
+    ИмяИзСлучая{});
+
+// The empty column a spreadsheet program adds after the last one is no column of the sheet; the
+// CSV's name cells are read back as dump wrote them.
+TEST(ЛистCsv, ПустойСтолбецВКонцеИЯчейкиНазваний) {
+    const Прочитанное п = Прочесть(
+        "index,number,name,Доспех,fingerprint,\r\n"
+        "0,521,'=1+1,7,abcdefghijklmnop,\r\n"
+        "1,522,A\\tB\\\\C\\x01,,,\r\n"
+        "2,523,C:\\dir 'x',,,\r\n");
+    ASSERT_FALSE(п.Ошибка) << п.Ошибка->Текст;
+    using Я = std::map<std::string, std::string>;
+    ASSERT_EQ(п.Строки.size(), 3u);
+    EXPECT_EQ(п.Строки[0], (Я{{"index", "0"},
+                              {"number", "521"},
+                              {"name", "=1+1"},
+                              {"Доспех", "7"},
+                              {"fingerprint", "abcdefghijklmnop"}}));
+    EXPECT_EQ(п.Строки[1].at("name"), "A\tB\\C\x01");
+    EXPECT_EQ(п.Строки[2].at("name"), "C:\\dir 'x'");  // a backslash typed into a name stays
+}
+
+struct СлучайЯчейкиНазвания {
+    const char* Имя;
+    std::string Название;
+    std::string Ячейка;  // as dump --csv writes it
+};
+void PrintTo(const СлучайЯчейкиНазвания& с, std::ostream* os) { *os << с.Имя; }
+
+class ЯчейкаНазвания : public ::testing::TestWithParam<СлучайЯчейкиНазвания> {};
+
+// A name as the CSV cell a spreadsheet program keeps as text, and back.
+TEST_P(ЯчейкаНазвания, ПишетсяИЧитаетсяОбратно) {
+    const auto& с = GetParam();
+    EXPECT_EQ(ЯчейкаНазванияCsv(с.Название), с.Ячейка);
+    EXPECT_EQ(ИмяИзЯчейкиCsv(с.Ячейка), с.Название);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ЯчейкаНазвания,
+    ::testing::Values(
+        СлучайЯчейкиНазвания{"Plain", "Меч Света", "Меч Света"},
+        СлучайЯчейкиНазвания{"NumberAmongLetters", "Меч 2", "Меч 2"},
+        СлучайЯчейкиНазвания{"Formula", "=1+1", "'=1+1"}, СлучайЯчейкиНазвания{"Plus", "+7", "'+7"},
+        СлучайЯчейкиНазвания{"Minus", "-Меч", "'-Меч"}, СлучайЯчейкиНазвания{"At", "@SUM(A1)", "'@SUM(A1)"},
+        СлучайЯчейкиНазвания{"LeadingZeros", "007", "'007"},
+        СлучайЯчейкиНазвания{"SpacesAroundNumber", " 007 ", "' 007 "},
+        СлучайЯчейкиНазвания{"DecimalPoint", "1.10", "'1.10"}, СлучайЯчейкиНазвания{"DecimalComma", "1,5", "'1,5"},
+        СлучайЯчейкиНазвания{"Date", "2024-01-02", "'2024-01-02"}, СлучайЯчейкиНазвания{"Time", "12:30", "'12:30"},
+        СлучайЯчейкиНазвания{"Percent", "5%", "'5%"}, СлучайЯчейкиНазвания{"Exponent", "1e5", "'1e5"},
+        СлучайЯчейкиНазвания{"Truth", "true", "'true"}, СлучайЯчейкиНазвания{"TruthRussian", "ЛОЖЬ", "'ЛОЖЬ"},
+        СлучайЯчейкиНазвания{"TruthRussianSmall", "истина", "'истина"},
+        СлучайЯчейкиНазвания{"DateWithMonth", "5 Мая 2024", "'5 Мая 2024"},
+        СлучайЯчейкиНазвания{"DateEnglishMonth", "Jan-5", "'Jan-5"},
+        СлучайЯчейкиНазвания{"TimePm", "5 PM", "'5 PM"}, СлучайЯчейкиНазвания{"Rouble", "5 ₽", "'5 ₽"},
+        СлучайЯчейкиНазвания{"Grouped", "1 000", "'1 000"}, СлучайЯчейкиНазвания{"Bracketed", "(5)", "'(5)"},
+        СлучайЯчейкиНазвания{"CellReference", "A1", "A1"},
+        СлучайЯчейкиНазвания{"WordAndNumber", "Меч 2 мая", "Меч 2 мая"},
+        СлучайЯчейкиНазвания{"ApostropheBeforeNumber", "'007", "''007"},
+        СлучайЯчейкиНазвания{"ApostropheBeforeText", "'abc", "'abc"},
+        СлучайЯчейкиНазвания{"Backslash", "a\\b", "a\\\\b"},
+        СлучайЯчейкиНазвания{"Controls", std::string("a\tb\r\n\x01\x7F\0z", 9), "a\\tb\\r\\n\\x01\\x7f\\x00z"},
+        СлучайЯчейкиНазвания{"C1Control", "a\xC2\x85", "a\\x85"},
+        СлучайЯчейкиНазвания{"ControlBeforeNumber",
+                             "\x01"
+                             "5",
+                             "\\x015"}),
     ИмяИзСлучая{});
 
 // ---- Checking a sheet and writing it -----------------------------------------------------------
@@ -795,6 +869,20 @@ TEST(ЗаписатьВсе, ВещьИзмениласьПослеПровер�
     EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
     EXPECT_NE(ответ.Известить->Текст(" ").find("изменился на диске"), std::string::npos);
     EXPECT_EQ(игра.Байты(), байты);
+}
+
+// A check of a sheet of many refused rows keeps the first of them and counts them all.
+TEST(ОтказыЛиста, ДлинныйСписокОбрезан) {
+    Игра игра(Вещи());
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    std::string лист = "index,number,Доспех\n";
+    for (int i = 0; i < 1000; ++i) лист += "1,522,abc\n";
+    const ПроверкаЛиста проверка = Проверить(игра, лист);
+    EXPECT_EQ(проверка.ВсегоОтказов, 1000u);
+    ASSERT_EQ(проверка.Отказы.size(), ХранимыхОтказов);
+    for (std::size_t k = 0; k < проверка.Отказы.size(); ++k)
+        EXPECT_EQ(проверка.Отказы[k].Строка, static_cast<int>(k) + 2);
+    EXPECT_EQ(проверка.ИзменилисьНаДиске, 0u);
 }
 
 }  // namespace
