@@ -104,8 +104,10 @@ std::string Метка() {
 
 // Moves an unplayable journal out of the way of the next write, keeping it for whoever wants to look.
 ИтогЖурнала Отложить(const fs::path& журнал, const std::string& файл, const std::string& почему) {
-    fs::path отложенный = журнал;
-    отложенный += "." + Метка() + ".kept";
+    std::string имя = "journal.";
+    имя += Метка();
+    имя += ".kept";
+    const fs::path отложенный = журнал.parent_path() / имя;
     ИтогЖурнала итог;
     итог.Найден = НайденЖурнал::Отложен;
     std::vector<std::string> строки{"Найден журнал прерванной записи в файл", файл, почему,
