@@ -2,7 +2,6 @@
 // reached through handles with every kind of sharing, and a rename replaces with write-through.
 #include "backup_os.h"
 
-#include "file/item_file.h"
 #include "file/text_win.h"
 #include "file/utf8_path.h"
 
@@ -93,23 +92,6 @@ std::filesystem::path КаталогСостояния(std::string& причин
     }
     причина = значение && *значение ? "LOCALAPPDATA задана не абсолютным путем" : "LOCALAPPDATA не задана";
     return {};
-}
-
-std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
-    return ФайлВещей::ОткрытьДляЧтения(СтрокаПути(путь), ошибка);
-}
-
-std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
-    const DWORD атрибуты = GetFileAttributesW(ДляWin32(путь).c_str());
-    if (атрибуты == INVALID_FILE_ATTRIBUTES) {
-        ошибка = ПоследняяОшибка();
-        return nullptr;
-    }
-    if (атрибуты & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
-        ошибка = ОшибкаПоКоду(атрибуты & FILE_ATTRIBUTE_REPARSE_POINT ? ELOOP : EISDIR);
-        return nullptr;
-    }
-    return ФайлВещей::ОткрытьДляЧтения(СтрокаПути(путь), ошибка);
 }
 
 ОшибкаВВ ОпознатьФайл(const std::filesystem::path& путь, Отпечаток& отпечаток) {

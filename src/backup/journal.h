@@ -7,7 +7,7 @@
 // The journal lives in the editor's own state folder, beside the backup stores and under the same
 // name as the save folder's store, never in the save folder (the game and cloud sync see that one).
 
-#include "editor.h"
+#include "file/outcome.h"
 #include "file/byte_source.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "common/fake_home.h"
 #include "common/item_fixture.h"
 #include "common/system_support.h"
-#include "edit/backup_store.h"
+#include "backup/backup_store.h"
 #include "edit/editor.h"
 #include "file/runtime.h"
 #include "file/utf8_path.h"

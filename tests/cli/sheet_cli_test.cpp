@@ -7,7 +7,7 @@
 #include "common/code_page.h"
 #include "common/item_fixture.h"
 #include "common/system_support.h"
-#include "edit/sheet.h"
+#include "sheet/sheet.h"
 #include "file/record.h"
 
 #include <gtest/gtest.h>

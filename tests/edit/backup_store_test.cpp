@@ -7,8 +7,8 @@
 #include "common/fake_home.h"
 #include "common/item_fixture.h"
 #include "common/case_names.h"
-#include "edit/backup_os.h"
-#include "edit/backup_store.h"
+#include "backup/backup_os.h"
+#include "backup/backup_store.h"
 #include "file/item_index.h"
 #include "file/utf8_path.h"
 

@@ -6,7 +6,7 @@
 #include "common/fake_home.h"
 #include "common/system_support.h"
 #include "edit/editor.h"
-#include "edit/save_search.h"
+#include "places/save_search.h"
 #include "file/item_file_name.h"
 
 #include <gtest/gtest.h>
