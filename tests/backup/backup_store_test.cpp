@@ -9,6 +9,7 @@
 #include "common/case_names.h"
 #include "backup/backup_os.h"
 #include "backup/backup_store.h"
+#include "file/item_file.h"
 #include "file/item_index.h"
 #include "file/utf8_path.h"
 
