@@ -46,8 +46,8 @@ public:
 // Takes the lock of the file `путь` (made when missing), trying again until `ждать` has passed.
 // Nothing when it could not be had: `занято` when another process held it all that time, else
 // `ошибка` says why.
-std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать, bool& занято,
-                                ОшибкаВВ& ошибка);
+std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать,
+                                      bool& занято, ОшибкаВВ& ошибка);
 
 // A text no other process (nor another call of this one) gives: the process id and random digits,
 // for the names of temporary files.

@@ -88,8 +88,8 @@ private:
     Дескриптор fd_;  // closing it frees the lock
 };
 
-std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать, bool& занято,
-                                ОшибкаВВ& ошибка) {
+std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать,
+                                      bool& занято, ОшибкаВВ& ошибка) {
     занято = false;
     // A lock on a FIFO or device is meaningless and their open may block: only a regular file.
     Дескриптор fd(ОткрытьВыше2(путь.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600));

@@ -120,8 +120,8 @@ private:
     Описатель h_;  // closing the handle frees the lock, as the end of the process does
 };
 
-std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать, bool& занято,
-                                ОшибкаВВ& ошибка) {
+std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать,
+                                      bool& занято, ОшибкаВВ& ошибка) {
     занято = false;
     HANDLE h = CreateFileW(ДляWin32(путь).c_str(), GENERIC_READ | GENERIC_WRITE, ВсеСовместно, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
