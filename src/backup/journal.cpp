@@ -132,8 +132,9 @@ fs::path ПутьЖурнала(const fs::path& файл, std::string& прич�
     auto полная = fs::weakly_canonical(fs::absolute(папка, код), код);
     if (код) полная = fs::absolute(папка, код).lexically_normal();
     if (!полная.has_filename() && полная.has_relative_path()) полная = полная.parent_path();
-    // The store's name for the same folder, so that a save's journal and backups are found together.
-    return состояние / "journals" / ПутьИзUtf8(ИмяХранилища(полная) + ".journal");
+    // A folder named as the save folder's store, so that a save's journal and backups are found
+    // together; the short file name inside leaves room for the temporary name it is written under.
+    return состояние / "journals" / ПутьИзUtf8(ИмяХранилища(полная)) / "journal";
 }
 
 ОшибкаВВ ЗаписатьЖурнал(const fs::path& журнал, ИсточникБайтов& файл, std::string_view путьФайла,

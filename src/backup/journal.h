@@ -5,7 +5,8 @@
 // that save puts the old bytes back: the save is then whole again, as it was before that write.
 //
 // The journal lives in the editor's own state folder, beside the backup stores and under the same
-// name as the save folder's store, never in the save folder (the game and cloud sync see that one).
+// name as the save folder's store (a folder holding the file `journal`), never in the save folder (the
+// game and cloud sync see that one).
 
 #include "file/outcome.h"
 #include "file/byte_source.h"

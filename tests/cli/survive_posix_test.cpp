@@ -49,7 +49,8 @@ struct Состояние {
     std::size_t ЧислоЖурналов() const {
         std::error_code код;
         std::size_t n = 0;
-        for (const auto& e : fs::directory_iterator(Журналы(), код)) n += e.path().extension() == ".journal";
+        for (const auto& e : fs::recursive_directory_iterator(Журналы(), код))
+            n += e.path().filename() == "journal";
         return n;
     }
 };
@@ -261,7 +262,8 @@ TEST(Журнал, НеВоспроизводитсяЧужойИлиПовре�
         const std::vector<std::uint8_t> порванные = игра.Байты();
         ASSERT_NE(порванные, игра.файл.Байты);
         fs::path журнал;
-        for (const auto& e : fs::directory_iterator(состояние.Журналы())) журнал = e.path();
+        for (const auto& e : fs::recursive_directory_iterator(состояние.Журналы()))
+            if (e.path().filename() == "journal") журнал = e.path();
         с.Испортить(журнал, игра);
         const std::vector<std::uint8_t> до = игра.Байты();
 
@@ -272,7 +274,7 @@ TEST(Журнал, НеВоспроизводитсяЧужойИлиПовре�
         EXPECT_EQ(игра.Байты(), до);
         EXPECT_FALSE(fs::exists(журнал));
         std::size_t отложено = 0;
-        for (const auto& e : fs::directory_iterator(состояние.Журналы()))
+        for (const auto& e : fs::recursive_directory_iterator(состояние.Журналы()))
             отложено += e.path().extension() == ".kept";
         EXPECT_EQ(отложено, 1u);
         // A write now goes ahead: the kept journal is out of its way.
