@@ -4,7 +4,7 @@
 //
 //   itemed-bench-prefixes [DIR]     (DIR defaults to /tmp/itemed-bench-prefixes; rebuilt each run)
 
-#include "edit/wine_prefixes.h"
+#include "places/wine_prefixes.h"
 
 #include <algorithm>
 #include <chrono>

@@ -9,7 +9,7 @@
 // the scan, both kept and handed on as they come (through the smallest pieces), are then checked
 // against a second pass that reads them (`ЧтецВещей`).
 
-#include "edit/item_reader.h"
+#include "file/item_reader.h"
 #include "file/byte_source.h"
 #include "file/index_reference.h"
 #include "file/item_index.h"

@@ -3,7 +3,7 @@
 // `restore`, and `set --backup`): DIR's item file and its store, or the refusal printed.
 
 #include "command.h"
-#include "edit/backup_store.h"
+#include "backup/backup_store.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 // them. A and B are save folders, item files or backups; both are opened for reading only.
 #include "command.h"
 #include "edit/batch.h"
-#include "edit/item_reader.h"
+#include "file/item_reader.h"
 #include "edit/item_write.h"
 #include "file/item_index.h"
 

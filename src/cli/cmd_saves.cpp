@@ -1,7 +1,7 @@
 // itemed-cli saves [ROOT...]: where the saved games are, for a player whose game runs under Wine.
 #include "command.h"
-#include "edit/save_search.h"
-#include "edit/wine_prefixes.h"
+#include "places/save_search.h"
+#include "places/wine_prefixes.h"
 #include "file/item_file_name.h"
 #include "file/utf8_path.h"
 #include "output.h"

@@ -1,6 +1,6 @@
 #include "output.h"
 
-#include "edit/sheet.h"
+#include "sheet/sheet.h"
 #include "file/record.h"
 #include "file/utf8_path.h"
 

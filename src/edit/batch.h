@@ -3,8 +3,8 @@
 // параметры" first, and written only when no row is refused, all or nothing.
 
 #include "editor.h"
-#include "item_reader.h"
-#include "sheet.h"
+#include "file/item_reader.h"
+#include "sheet/sheet.h"
 
 #include <cstdint>
 #include <optional>

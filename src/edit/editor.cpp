@@ -1,8 +1,8 @@
 #include "editor.h"
 
 #include "editor_detail.h"
-#include "item_reader.h"
-#include "journal.h"
+#include "file/item_reader.h"
+#include "backup/journal.h"
 #include "file/item_file_name.h"
 #include "file/utf8_path.h"
 

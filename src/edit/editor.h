@@ -6,6 +6,8 @@
 #include "file/byte_source.h"
 #include "file/item_file.h"
 #include "file/item_index.h"
+#include "file/item_reader.h"
+#include "file/outcome.h"
 #include "file/record.h"
 #include "file/runtime.h"
 
@@ -19,33 +21,6 @@
 #include <vector>
 
 namespace itemed {
-
-enum class Значок { Информация, Предупреждение, Ошибка };
-
-// A message for the user: its lines, UTF-8, without line breaks; each front end joins them with its
-// own (`Текст`).
-struct Сообщение {
-    std::vector<std::string> Строки;
-    Значок Вид = Значок::Информация;
-    bool operator==(const Сообщение&) const = default;
-    std::string Текст(std::string_view разрыв) const {
-        std::string итог;
-        for (std::size_t i = 0; i < Строки.size(); ++i) {
-            if (i > 0) итог += разрыв;
-            итог += Строки[i];
-        }
-        return итог;
-    }
-};
-
-// How an action ended, for front ends that map it to an exit code.
-enum class Исход {
-    Готово,       // done (a search that found nothing or a blank pattern included)
-    Отказ,        // input refused or nothing to do (no file, no item shown, invalid value)
-    НетФайла,     // the folder has no items.000
-    Поврежден,    // no "__G521" in the file
-    ОшибкаФайла,  // the file cannot be opened, read or written, or changed on disk meanwhile
-};
 
 struct ПолеНаЭкране {
     std::string Текст;          // decimal digits
@@ -87,20 +62,6 @@ struct ТекстыПолей {
 
 class Просмотр;
 
-// The bytes of one item as read from the file: the marker just before `Начало`, the name field (its
-// length byte, three more bytes and the name) and the parameter block. What the display read is
-// compared with the file again right before a write.
-struct ОбразВещи {
-    std::string Метка;
-    std::string ПолеНазвания;
-    std::string Блок;
-    bool operator==(const ОбразВещи&) const = default;
-};
-
-// An item handed on as soon as its bytes are in: its index, its positions as the index gives them
-// and its bytes. False: hand on no more.
-using ПриемВещи = std::function<bool(int индекс, const ПозицияВещи& позиция, ОбразВещи& образ)>;
-
 struct ПравкаВещи;
 struct УчастокЗаписи;
 struct ЗащитаЗаписи;
@@ -109,11 +70,6 @@ struct ПоказВещи;
 struct ПроверкаЛиста;
 struct ИзменениеВещи;
 class ЧтецЛиста;
-class СъемкаВещей;
-struct СбойЧтения;
-
-// Opens an item file; tests replace it to inject faults.
-using ОткрытиеФайла = std::function<std::unique_ptr<ИсточникБайтов>(const std::string& путь, ОшибкаВВ& ошибка)>;
 
 class Редактор {
 public:

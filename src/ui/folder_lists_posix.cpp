@@ -2,8 +2,8 @@
 // stand for drives (МестаДисков decides which), then the home folder and the C: drives of the Wine
 // prefixes.
 
-#include "edit/drive_places.h"
-#include "edit/wine_prefixes.h"
+#include "places/drive_places.h"
+#include "places/wine_prefixes.h"
 #include "file/utf8_path.h"
 #include "folder_lists.h"
 

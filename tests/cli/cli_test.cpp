@@ -4,11 +4,9 @@
 #include "cli/commands.h"
 #include "cli_test_support.h"
 #include "common/code_page.h"
-#include "common/failing_source.h"
 #include "common/fake_home.h"
 #include "common/item_fixture.h"
 #include "common/system_support.h"
-#include "edit/backup_store.h"
 #include "edit/editor.h"
 #include "file/runtime.h"
 #include "file/utf8_path.h"
@@ -699,46 +697,6 @@ TEST(КоманднаяСтрока, RestoreСПустымИменемОшибк
     EXPECT_EQ(итог.Код, cli::КодИспользование) << итог.Сообщения;
     EXPECT_NE(итог.Сообщения.find("BACKUP пуст"), std::string::npos) << итог.Сообщения;
     EXPECT_EQ(игра.Байты(), правленый);
-}
-
-// A write that fails halfway is rolled back from the copy made just before; when that fails too,
-// the answer says so.
-TEST(КоманднаяСтрока, RestoreОткатываетНеудачнуюЗапись) {
-    struct Случай {
-        const char* Описание;
-        Сбой СбойЗаписи;
-        bool Откат;
-    };
-    const Случай случаи[] = {
-        {"second chunk fails", {ОперацияВВ::Запись, 2, false, ВидСбоя::Короткая, ENOSPC}, true},
-        {"flush fails", {ОперацияВВ::Сброс, 1, false, ВидСбоя::Ошибка, EIO}, true},
-        {"rollback fails too", {ОперацияВВ::Запись, 2, true, ВидСбоя::Ошибка, EIO}, false},
-    };
-    const std::size_t размер = 3 * (1 << 20) + 17;
-    for (const auto& с : случаи) {
-        std::vector<std::uint8_t> прежние(размер), новые(размер);
-        for (std::size_t i = 0; i < размер; ++i) {
-            прежние[i] = static_cast<std::uint8_t>(i * 7);
-            новые[i] = static_cast<std::uint8_t>(i * 13 + 1);
-        }
-        БайтыВПамяти копия(новые), прежняя(прежние);
-        auto план = std::make_shared<ПланСбоев>();
-        auto внутри = std::make_unique<БайтыВПамяти>(прежние);
-        auto* байты = внутри.get();
-        СбойныйИсточник файл(std::move(внутри), план);
-        план->Взвести(с.СбойЗаписи);
-        const auto итог = ПереписатьОтличия(копия, файл, прежняя, static_cast<std::int64_t>(размер));
-        EXPECT_TRUE(итог.Ошибка) << с.Описание;
-        EXPECT_EQ(итог.Откат, с.Откат) << с.Описание;
-        if (с.Откат) {
-            EXPECT_EQ(байты->Байты, прежние) << с.Описание;
-        }
-    }
-    std::vector<std::uint8_t> данные(100, 5);
-    БайтыВПамяти копия(данные), файл(std::vector<std::uint8_t>(100, 0)),
-        прежняя(std::vector<std::uint8_t>(100, 0));
-    EXPECT_FALSE(ПереписатьОтличия(копия, файл, прежняя, 100).Ошибка);
-    EXPECT_EQ(файл.Байты, данные);
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 #include "cli_test_support.h"
 #include "common/case_names.h"
 #include "common/code_page.h"
+#include "common/fake_home.h"
 #include "common/item_fixture.h"
 #include "common/system_support.h"
-#include "edit/sheet.h"
+#include "sheet/sheet.h"
 #include "file/record.h"
 
 #include <gtest/gtest.h>
@@ -492,14 +493,18 @@ TEST(ОтказТаблицы, ДлинныйСписокОтказовОбре�
     EXPECT_EQ(игра.Байты(), игра.файл.Байты);
 }
 
+// The variable that names the folder of the editor's own state (and so of the backups); a test sets
+// it for its own scope only.
+#ifdef _WIN32
+constexpr const char* ПеременнаяСостояния = "LOCALAPPDATA";
+#else
+constexpr const char* ПеременнаяСостояния = "XDG_STATE_HOME";
+#endif
+
 TEST(Копия, КопияДоЗаписи) {
     Игра игра(ВещиЛиста());
     ВременнаяПапка состояние;
-#ifdef _WIN32
-    _putenv_s("LOCALAPPDATA", состояние.Строка().c_str());
-#else
-    setenv("XDG_STATE_HOME", состояние.Строка().c_str(), 1);
-#endif
+    ПеременнаяОкружения переменная{ПеременнаяСостояния, состояние.Строка().c_str()};
     const Итог итог = игра.Выполнить({"apply", "{DIR}", игра.Лист(ЗаголовокЛиста + "1;522;;8\r\n"), "--backup"});
     EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
     const Итог копии = игра.Выполнить({"backups", "{DIR}"});
@@ -650,11 +655,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(СравнениеСохранений, ПапкаПротивКопии) {
     Игра игра(ВещиЛиста());
     ВременнаяПапка состояние;
-#ifdef _WIN32
-    _putenv_s("LOCALAPPDATA", состояние.Строка().c_str());
-#else
-    setenv("XDG_STATE_HOME", состояние.Строка().c_str(), 1);
-#endif
+    ПеременнаяОкружения переменная{ПеременнаяСостояния, состояние.Строка().c_str()};
     const Итог копия = игра.Выполнить({"backup", "{DIR}"});
     ASSERT_EQ(копия.Код, 0) << копия.Сообщения;
     ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=9"}).Код, 0);

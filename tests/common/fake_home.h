@@ -4,7 +4,7 @@
 // that look like prefixes but are not, or lie where nobody looks.
 
 #include "common/item_fixture.h"
-#include "edit/wine_prefixes.h"
+#include "places/wine_prefixes.h"
 
 #include <filesystem>
 #include <string>

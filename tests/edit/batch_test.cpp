@@ -4,7 +4,7 @@
 
 #include "common/case_names.h"
 #include "edit/batch.h"
-#include "edit/item_reader.h"
+#include "file/item_reader.h"
 #include "edit/item_write.h"
 #include "editor_test_support.h"
 

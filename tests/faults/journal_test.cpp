@@ -6,7 +6,7 @@
 #include "common/case_names.h"
 #include "common/fake_home.h"
 #include "edit/item_write.h"
-#include "edit/journal.h"
+#include "backup/journal.h"
 #include "fault_support.h"
 #include "file/utf8_path.h"
 

@@ -5,7 +5,7 @@
 #include "ui_test_support.h"
 
 #include "common/fake_home.h"
-#include "edit/journal.h"
+#include "backup/journal.h"
 #include "file/item_file.h"
 
 #include <QLabel>

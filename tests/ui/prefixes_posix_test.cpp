@@ -2,7 +2,7 @@
 // C: drive; choosing one moves the folder list there, and a save found inside opens with "Выбрать".
 
 #include "common/fake_home.h"
-#include "edit/save_search.h"
+#include "places/save_search.h"
 #include "folder_lists.h"
 #include "ui_test_support.h"
 

@@ -2,7 +2,7 @@
 // lists them (shortened): what a file manager shows as places stays, the rest goes.
 
 #include "common/case_names.h"
-#include "edit/drive_places.h"
+#include "places/drive_places.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "item_reader.h"
 
-#include "file/record.h"
-#include "file/search.h"
+#include "record.h"
+#include "search.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,10 @@
 #pragma once
-// What the backup store and the save search need from the system, in one place: where per-user state
-// lives, how a file is identified, read without following links, copied and made durable. Another
-// system gets its own backup_os_*.cpp.
+// What the backup store needs from the system, in one place: where per-user state lives, how a file is
+// identified, copied, locked and made durable. Another system gets its own backup_os_*.cpp. The
+// read-only opens are file/'s (file/read_open.h), for the saves walk too.
 
 #include "file/byte_source.h"
+#include "file/read_open.h"
 
 #include <chrono>
 #include <filesystem>
@@ -16,15 +17,6 @@ namespace itemed {
 // XDG rules ignore any other), else ~/.local/state/itemed; %LOCALAPPDATA%\itemed on Windows. Empty,
 // with the reason in `причина`, when no variable gives an absolute path.
 std::filesystem::path КаталогСостояния(std::string& причина);
-
-// Opens an existing regular file for reading only (no FIFO or device: those are refused, never waited
-// on). The source knows its identity (`ВзятьОтпечаток`).
-std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка);
-
-// The same, but the path's last part is looked at without following a link, and only a regular file
-// is opened at all: a link or a device named like the item file is refused before any open (opening
-// some devices has effects of its own).
-std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(const std::filesystem::path& путь, ОшибкаВВ& ошибка);
 
 // The identity (device and index) of what the path names, folders included, links followed.
 ОшибкаВВ ОпознатьФайл(const std::filesystem::path& путь, Отпечаток& отпечаток);
@@ -54,8 +46,8 @@ public:
 // Takes the lock of the file `путь` (made when missing), trying again until `ждать` has passed.
 // Nothing when it could not be had: `занято` when another process held it all that time, else
 // `ошибка` says why.
-std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать, bool& занято,
-                                ОшибкаВВ& ошибка);
+std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать,
+                                      bool& занято, ОшибкаВВ& ошибка);
 
 // A text no other process (nor another call of this one) gives: the process id and random digits,
 // for the names of temporary files.

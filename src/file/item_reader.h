@@ -3,18 +3,32 @@
 // block, as `ОбразВещи`) in one forward pass over the file through one large buffer, as the index
 // reads it, instead of a few small reads per item.
 
-#include "editor.h"
-#include "file/byte_source.h"
-#include "file/item_index.h"
+#include "byte_source.h"
+#include "item_index.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace itemed {
+
+// The bytes of one item as read from the file: the marker just before `Начало`, the name field (its
+// length byte, three more bytes and the name) and the parameter block. What the display read is
+// compared with the file again right before a write.
+struct ОбразВещи {
+    std::string Метка;
+    std::string ПолеНазвания;
+    std::string Блок;
+    bool operator==(const ОбразВещи&) const = default;
+};
+
+// An item handed on as soon as its bytes are in: its index, its positions as the index gives them
+// and its bytes. False: hand on no more.
+using ПриемВещи = std::function<bool(int индекс, const ПозицияВещи& позиция, ОбразВещи& образ)>;
 
 // Where a pass stopped short.
 struct СбойЧтения {

@@ -5,8 +5,7 @@
 
 #include "common/fake_home.h"
 #include "common/system_support.h"
-#include "edit/editor.h"
-#include "edit/save_search.h"
+#include "places/save_search.h"
 #include "file/item_file_name.h"
 
 #include <gtest/gtest.h>
@@ -249,23 +248,6 @@ TEST(ИмяФайлаВещей, ЛюбойРегистр) {
         EXPECT_EQ(ИменаФайлаВещей(папка.Строка()), с.Найдены) << с.Имя;
     }
     EXPECT_TRUE(ИменаФайлаВещей("/нет/такой/папки").empty());
-}
-
-TEST(ИмяФайлаВещей, РедакторОткрываетИмяКакНайдено) {
-    ВременнаяПапка папка;
-    ПоложитьИгру(папка.Путь(), "ITEMS.000");
-    Редактор редактор;
-    EXPECT_EQ(редактор.ВыбратьПапку(папка.Строка()).Итог, Исход::Готово);
-    EXPECT_EQ(редактор.ПутьФайла(), папка.Строка() + "/ITEMS.000");
-    EXPECT_EQ(редактор.ЧислоЗаписей(), 2);
-
-    // A damaged file is named as it is spelt.
-    ВременнаяПапка повреждённая;
-    ПоложитьИгру(повреждённая.Путь(), "Items.000", std::vector<std::uint8_t>(64, 'x'));
-    const Ответ ответ = редактор.ВыбратьПапку(повреждённая.Строка());
-    EXPECT_EQ(ответ.Итог, Исход::Поврежден);
-    ASSERT_TRUE(ответ.Известить);
-    EXPECT_EQ(ответ.Известить->Текст("\n"), "Вероятно, файл <Items.000> поврежден!");
 }
 
 }  // namespace

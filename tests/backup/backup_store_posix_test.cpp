@@ -3,7 +3,7 @@
 #include "common/fake_home.h"
 #include "common/item_fixture.h"
 #include "common/system_support.h"
-#include "edit/backup_store.h"
+#include "backup/backup_store.h"
 #include "file/utf8_path.h"
 
 #include <gtest/gtest.h>

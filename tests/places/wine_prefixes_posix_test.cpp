@@ -2,7 +2,7 @@
 // and Bottles, named as the player knows them, each once, and nowhere else.
 
 #include "common/fake_home.h"
-#include "edit/wine_prefixes.h"
+#include "places/wine_prefixes.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 // name as the save folder's store (a folder holding the file `journal`), never in the save folder (the
 // game and cloud sync see that one).
 
-#include "editor.h"
+#include "file/outcome.h"
 #include "file/byte_source.h"
 
 #include <cstdint>

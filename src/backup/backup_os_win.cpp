@@ -2,7 +2,6 @@
 // reached through handles with every kind of sharing, and a rename replaces with write-through.
 #include "backup_os.h"
 
-#include "file/item_file.h"
 #include "file/text_win.h"
 #include "file/utf8_path.h"
 
@@ -95,23 +94,6 @@ std::filesystem::path КаталогСостояния(std::string& причин
     return {};
 }
 
-std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
-    return ФайлВещей::ОткрытьДляЧтения(СтрокаПути(путь), ошибка);
-}
-
-std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
-    const DWORD атрибуты = GetFileAttributesW(ДляWin32(путь).c_str());
-    if (атрибуты == INVALID_FILE_ATTRIBUTES) {
-        ошибка = ПоследняяОшибка();
-        return nullptr;
-    }
-    if (атрибуты & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
-        ошибка = ОшибкаПоКоду(атрибуты & FILE_ATTRIBUTE_REPARSE_POINT ? ELOOP : EISDIR);
-        return nullptr;
-    }
-    return ФайлВещей::ОткрытьДляЧтения(СтрокаПути(путь), ошибка);
-}
-
 ОшибкаВВ ОпознатьФайл(const std::filesystem::path& путь, Отпечаток& отпечаток) {
     // Backup semantics let a folder be opened too; no access is asked, only its information.
     Описатель h(CreateFileW(ДляWin32(путь).c_str(), 0, ВсеСовместно, nullptr, OPEN_EXISTING,
@@ -138,8 +120,8 @@ private:
     Описатель h_;  // closing the handle frees the lock, as the end of the process does
 };
 
-std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать, bool& занято,
-                                ОшибкаВВ& ошибка) {
+std::unique_ptr<ЗамокПоПути> Запереть(const std::filesystem::path& путь, std::chrono::milliseconds ждать,
+                                      bool& занято, ОшибкаВВ& ошибка) {
     занято = false;
     HANDLE h = CreateFileW(ДляWin32(путь).c_str(), GENERIC_READ | GENERIC_WRITE, ВсеСовместно, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,7 +1,6 @@
 #include "save_search.h"
 
-#include "backup_os.h"
-#include "editor_detail.h"
+#include "file/read_open.h"
 #include "file/item_file.h"
 #include "file/item_file_name.h"
 #include "file/item_index.h"
@@ -157,11 +156,11 @@ private:
     if (Часы::now() >= срок) return {std::nullopt, "время поиска вышло", true};
     ОшибкаВВ ошибка;
     const auto файл = ОткрытьБезСсылок(путь, ошибка);
-    if (!файл) return {std::nullopt, детали::Причина(ошибка)};
+    if (!файл) return {std::nullopt, ПричинаСловами(ошибка)};
     ИсточникДоСрока доСрока(*файл, срок);
     const ИтогИндекса индекс = Индексировать(доСрока);
     if (индекс.Ошибка && Часы::now() >= срок) return {std::nullopt, "время поиска вышло", true};
-    if (индекс.Ошибка) return {std::nullopt, детали::Причина(индекс.Ошибка)};
+    if (индекс.Ошибка) return {std::nullopt, ПричинаСловами(индекс.Ошибка)};
     if (индекс.Поврежден) return {std::nullopt, "вероятно, файл поврежден"};
     return {static_cast<int>(индекс.Записи.size()), {}};
 }
