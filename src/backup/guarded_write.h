@@ -31,8 +31,7 @@ struct ИтогЗаписи {
     // After the flush the path named another file than the one written (the game saved meanwhile):
     // the runs were put back into the file written, which is no longer the save.
     bool Заменен = false;
-    // Nothing of the write stays: not begun, or put back whole.
-    bool Прежний() const { return (Ошибка || ОшибкаЖурнала || Заменен) && !ОшибкаВозврата; }
+    // Every run written and durable, in the file the path names, and the journal gone.
     bool Удалась() const { return !Ошибка && !ОшибкаЖурнала && !Заменен; }
 };
 
