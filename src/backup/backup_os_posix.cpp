@@ -126,7 +126,10 @@ std::string МеткаПроцесса() {
 
 ОшибкаВВ ЗаписатьМалыйФайл(const std::filesystem::path& куда, std::string_view текст) {
     auto временный = куда;
-    временный += "." + МеткаПроцесса() + ".tmp";
+    // In parts: GCC 12 at -O3 takes the one-line sum for an overlapping copy (-Wrestrict).
+    временный += ".";
+    временный += МеткаПроцесса();
+    временный += ".tmp";
     Дескриптор fd(ОткрытьВыше2(временный.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (fd.get() < 0) return ОшибкаПоКоду(errno);
     ОшибкаВВ ошибка;

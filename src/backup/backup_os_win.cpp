@@ -158,7 +158,10 @@ std::string МеткаПроцесса() {
 
 ОшибкаВВ ЗаписатьМалыйФайл(const std::filesystem::path& куда, std::string_view текст) {
     auto временный = куда;
-    временный += "." + МеткаПроцесса() + ".tmp";
+    // In parts: GCC 12 at -O3 takes the one-line sum for an overlapping copy (-Wrestrict).
+    временный += ".";
+    временный += МеткаПроцесса();
+    временный += ".tmp";
     const std::wstring путь = ДляWin32(временный);
     ОшибкаВВ ошибка;
     {

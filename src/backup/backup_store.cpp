@@ -266,6 +266,17 @@ bool ВременныйФайл(const std::string& имя) {
             имя.starts_with(std::string(ИмяФайлаПапки) + ".") || имя.starts_with(std::string(ИмяОписи) + "."));
 }
 
+// ".<name>.<process>.tmp": the temporary name of a copy on its way into the store. In parts: GCC 12 at
+// -O3 takes the one-line sum for an overlapping copy (-Wrestrict).
+std::string ИмяВременного(const fs::path& путь) {
+    std::string имя = ".";
+    имя += СтрокаПути(путь.filename());
+    имя += ".";
+    имя += МеткаПроцесса();
+    имя += ".tmp";
+    return имя;
+}
+
 }  // namespace
 
 // ---- The store ----------------------------------------------------------------------------------------
@@ -538,8 +549,7 @@ std::string ЗанятДругойКопией(const std::string& файл) {
         путь = каталог_ / (std::string(ПрефиксКопии) + МеткаВремени(когда));
         когда += std::chrono::microseconds(1);
     } while (занято(путь));
-    const auto временный =
-        каталог_ / (ПутьИзUtf8("." + СтрокаПути(путь.filename()) + "." + МеткаПроцесса() + ".tmp"));
+    const auto временный = каталог_ / (ПутьИзUtf8(ИмяВременного(путь)));
 
     bool изменился = false;
     ОшибкаВВ ошибка = СкопироватьФайл(файл_, временный, изменился);

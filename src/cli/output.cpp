@@ -27,31 +27,6 @@ void Шестнадцатерично(std::string& итог, unsigned код) {
 
 }  // namespace
 
-std::size_t ДлинаЗнака(std::string_view т, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(т[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) return 1;
-    std::size_t n = 0;
-    unsigned char мин = 0x80, макс = 0xBF;  // the second byte's range
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) мин = 0xA0;
-        if (c == 0xED) макс = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) мин = 0x90;
-        if (c == 0xF4) макс = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > т.size() || b(i + 1) < мин || b(i + 1) > макс) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-    return n;
-}
-
 namespace {
 
 // The one escaping of the plain output and the messages. A name or a path may hold any byte: what

@@ -18,10 +18,6 @@ std::string_view ИмяПоля(int строка);
 // Row of the field named so, if any.
 std::optional<int> СтрокаПоля(std::string_view имя);
 
-// The length of the UTF-8 sequence at `i` of `т`, or 0 when the bytes there are not UTF-8 (a stray
-// continuation byte, an overlong form, a surrogate, past U+10FFFF, or cut short).
-std::size_t ДлинаЗнака(std::string_view т, std::size_t i);
-
 // Text for one cell of the plain output: every control character (C0, DEL, U+0080–U+009F) and every
 // byte that is not UTF-8 as \xHH, with \t, \n, \r and \\ spelt so; the rest of the UTF-8 text as it is.
 std::string ДляСтроки(std::string_view текст);

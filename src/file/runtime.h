@@ -55,6 +55,10 @@ std::string ИзCp1251(std::string_view байты);
 // malformed; then `первыйНеверный`, if given, receives the first such character (as UTF-8).
 std::optional<std::string> ВCp1251(std::string_view utf8, std::string* первыйНеверный = nullptr);
 
+// The length of the UTF-8 sequence at `i` of `т`, or 0 when the bytes there are not UTF-8 (a stray
+// continuation byte, an overlong form, a surrogate, past U+10FFFF, or cut short).
+std::size_t ДлинаЗнака(std::string_view т, std::size_t i);
+
 // Case folding of one Windows-1251 byte: Latin A-Z, Russian А-Я and Ё, and the other Cyrillic capitals
 // of the code page (Ђ Ѓ Љ Њ Ќ Ћ Џ Ў Ј Ґ Є Ї І Ѕ) become their small letters; other bytes stay.
 std::uint8_t СтрочнаяCp1251(std::uint8_t байт);

@@ -28,35 +28,9 @@ void СтрокаЛиста::Заполнить(const std::array<std::string, Ч
 
 namespace {
 
-// The length of the UTF-8 sequence at `i`, or 0 when the bytes there are not UTF-8.
-std::size_t ДлинаЗнакаUtf8(std::string_view т, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(т[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) return 1;
-    std::size_t n = 0;
-    unsigned char мин = 0x80, макс = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) мин = 0xA0;
-        if (c == 0xED) макс = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) мин = 0x90;
-        if (c == 0xF4) макс = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > т.size() || b(i + 1) < мин || b(i + 1) > макс) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-    return n;
-}
-
 bool ЭтоUtf8(std::string_view т) {
     for (std::size_t i = 0; i < т.size();) {
-        const std::size_t n = ДлинаЗнакаUtf8(т, i);
+        const std::size_t n = ДлинаЗнака(т, i);
         if (n == 0) return false;
         i += n;
     }
@@ -197,7 +171,7 @@ std::string ЯчейкаНазванияCsv(std::string_view название) {
     };
     for (std::size_t i = 0; i < название.size();) {
         const auto c = static_cast<unsigned char>(название[i]);
-        const std::size_t n = ДлинаЗнакаUtf8(название, i);
+        const std::size_t n = ДлинаЗнака(название, i);
         if (c == '\\') {
             итог += "\\\\";
         } else if (c == '\t') {
