@@ -109,15 +109,6 @@ std::optional<Отпечаток> Опознать(const fs::path& путь) {
 
 std::string ВСкобках(const ОшибкаВВ& ошибка) { return "(" + ПричинаСловами(ошибка) + ")"; }
 
-// The save folder's full path as the store records it: absolute, without links where they resolve.
-fs::path ПолныйПуть(const fs::path& папка) {
-    std::error_code код;
-    auto полный = fs::weakly_canonical(fs::absolute(папка, код), код);
-    if (код) полный = fs::absolute(папка, код).lexically_normal();
-    if (!полный.has_filename() && полный.has_relative_path()) полный = полный.parent_path();
-    return полный;
-}
-
 std::optional<std::string> ПрочестьФайлПапки(const fs::path& каталог) {
     std::ifstream файл(каталог / ИмяФайлаПапки, std::ios::binary);
     if (!файл) return std::nullopt;
@@ -141,6 +132,14 @@ std::optional<std::string> ПрочестьФайлПапки(const fs::path& к
     }
     хеш = счет.Итог();
     return {};
+}
+
+fs::path ПолныйПуть(const fs::path& папка) {
+    std::error_code код;
+    auto полный = fs::weakly_canonical(fs::absolute(папка, код), код);
+    if (код) полный = fs::absolute(папка, код).lexically_normal();
+    if (!полный.has_filename() && полный.has_relative_path()) полный = полный.parent_path();
+    return полный;
 }
 
 std::string ИмяХранилища(const fs::path& папка, const ХешПути& хеш) {

@@ -45,6 +45,9 @@ using ХешПути = std::function<std::string(std::string_view путь)>;
 // SHA-256 of the first `размер` bytes of `источник`.
 ОшибкаВВ ХешИсточника(ИсточникБайтов& источник, std::int64_t размер, std::string& хеш);
 
+// The save folder's full path as the store records it: absolute, without links where they resolve.
+std::filesystem::path ПолныйПуть(const std::filesystem::path& папка);
+
 // The store folder's name for the save folder `папка` (a full path): its own name, shortened at a
 // character's end where needed, "-", and the first 32 digits of `хеш` of the path; never longer
 // than a file name may be.

@@ -140,11 +140,7 @@ std::string Метка() {
 fs::path ПутьЖурнала(const fs::path& файл, std::string& причина) {
     const fs::path состояние = КаталогСостояния(причина);
     if (состояние.empty()) return {};
-    std::error_code код;
-    const fs::path папка = файл.parent_path().empty() ? fs::path(".") : файл.parent_path();
-    auto полная = fs::weakly_canonical(fs::absolute(папка, код), код);
-    if (код) полная = fs::absolute(папка, код).lexically_normal();
-    if (!полная.has_filename() && полная.has_relative_path()) полная = полная.parent_path();
+    const fs::path полная = ПолныйПуть(файл.parent_path().empty() ? fs::path(".") : файл.parent_path());
     // A folder named as the save folder's store, so that a save's journal and backups are found
     // together; the short file name inside leaves room for the temporary name it is written under.
     return состояние / "journals" / ПутьИзUtf8(ИмяХранилища(полная)) / "journal";
