@@ -6,7 +6,6 @@
 #include "file/item_file_name.h"
 #include "file/utf8_path.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -23,13 +22,7 @@ std::string Причина(const ОшибкаВВ& ошибка) { return При
 }
 
 ОшибкаВВ ПрочестьУчасток(Просмотр& просмотр, std::int64_t позиция, std::int64_t длина, std::string& куда) {
-    куда.clear();
-    if (длина <= 0) return {};
-    if (позиция < 1) return ОшибкаПоКоду(КодЗаКонцомФайла);
-    // Past the positions the editor can address: said so only when the file reaches that far, which
-    // the read below finds out (it knows the file's size).
-    if (позиция > НаибольшаяПозиция || длина > НаибольшаяПозиция) return ОшибкаПоКоду(EOVERFLOW);
-    return просмотр.ПрочестьСтроку(static_cast<std::int32_t>(позиция), static_cast<std::int32_t>(длина), куда);
+    return просмотр.ПрочестьУчасток(позиция - 1, длина, куда);
 }
 
 ОшибкаВВ ПрочестьНазвание(Просмотр& просмотр, std::int32_t начало, std::string& название) {

@@ -33,8 +33,8 @@ std::string Причина(const ОшибкаВВ& ошибка);
 // A read failure reported to the user: the file, the reason and what it means for the action.
 Сообщение ОшибкаЧтения(const std::string& путь, const ОшибкаВВ& ошибка, std::string_view последствие = {});
 
-// `длина` bytes at the 1-based 64-bit `позиция`; a range that 32-bit positions cannot name lies past
-// the end of any file the index can point into.
+// `длина` bytes at the 1-based 64-bit `позиция`, refused as `ПроверитьУчасток` refuses them, so
+// that the display and the reader of many items give one item the same error.
 ОшибкаВВ ПрочестьУчасток(Просмотр& просмотр, std::int64_t позиция, std::int64_t длина, std::string& куда);
 
 // The name of the item whose record begins at `начало`: its length byte, then that many bytes.

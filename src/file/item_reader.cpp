@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 namespace itemed {
@@ -30,15 +29,6 @@ struct Ожидание {
     std::array<int, ЧислоЧастей> Коды{};  // the error of each part, as an errno-style code; 0: none
     std::uint8_t Осталось = 0;            // parts not yet read
 };
-
-// The code a display's read of the `длина` bytes at the 0-based `от` reports before reading anything.
-int ПроверитьУчасток(std::int64_t от, std::int64_t длина, std::int64_t размер) {
-    if (от < 0) return КодЗаКонцомФайла;
-    if (от + длина > размер) return КодЗаКонцомФайла;
-    // Bytes of a larger file that no 32-bit position names.
-    if (от + длина > НаибольшаяПозиция) return EOVERFLOW;
-    return 0;
-}
 
 // The length of the marker "__G<номер>".
 std::int64_t ДлинаМетки(int номер) {

@@ -6,6 +6,12 @@
 
 namespace itemed {
 
+int ПроверитьУчасток(std::int64_t от, std::int64_t длина, std::int64_t размер) {
+    if (от < 0 || от + длина > размер) return КодЗаКонцомФайла;
+    if (от + длина > НаибольшаяПозиция) return EOVERFLOW;
+    return 0;
+}
+
 Просмотр::Просмотр(ИсточникБайтов& источник, std::size_t размерБуфера)
     : источник_(источник), буфер_(std::max<std::size_t>(размерБуфера, 1)) {}
 
@@ -49,21 +55,24 @@ namespace itemed {
     Строка.clear();
     if (Длина <= 0) return {};
     if (Адрес < 1) return ОшибкаПоКоду(EINVAL);
-    if (auto ошибка = УзнатьРазмер()) return ошибка;
-    const std::int64_t от = static_cast<std::int64_t>(Адрес) - 1;
-    const std::int64_t до = от + Длина;
-    if (до > размер_) return ОшибкаПоКоду(КодЗаКонцомФайла);
-    // Bytes of a larger file that no 32-bit position names.
-    if (до > НаибольшаяПозиция) return ОшибкаПоКоду(EOVERFLOW);
+    return ПрочестьУчасток(static_cast<std::int64_t>(Адрес) - 1, Длина, Строка);
+}
 
-    const auto длина = static_cast<std::size_t>(Длина);
-    if (длина > буфер_.size()) {
-        Строка.resize(длина);
+ОшибкаВВ Просмотр::ПрочестьУчасток(std::int64_t от, std::int64_t длина, std::string& куда) {
+    куда.clear();
+    if (длина <= 0) return {};
+    if (auto ошибка = УзнатьРазмер()) return ошибка;
+    if (const int код = ПроверитьУчасток(от, длина, размер_)) return ОшибкаПоКоду(код);
+    const std::int64_t до = от + длина;
+
+    const auto байт = static_cast<std::size_t>(длина);
+    if (байт > буфер_.size()) {
+        куда.resize(байт);
         std::size_t прочитано = 0;
         auto ошибка =
-            источник_.Прочесть(от, std::span(reinterpret_cast<std::uint8_t*>(Строка.data()), длина), прочитано);
-        if (!ошибка && прочитано < длина) ошибка = ОшибкаПоКоду(КодЗаКонцомФайла);
-        if (ошибка) Строка.clear();
+            источник_.Прочесть(от, std::span(reinterpret_cast<std::uint8_t*>(куда.data()), байт), прочитано);
+        if (!ошибка && прочитано < байт) ошибка = ОшибкаПоКоду(КодЗаКонцомФайла);
+        if (ошибка) куда.clear();
         return ошибка;
     }
     if (от < начало_ || до > начало_ + static_cast<std::int64_t>(заполнено_)) {
@@ -71,7 +80,7 @@ namespace itemed {
         if (auto ошибка = Подгрузить(от, размер_, прибавилось)) return ошибка;
         if (до > начало_ + static_cast<std::int64_t>(заполнено_)) return ОшибкаПоКоду(КодЗаКонцомФайла);
     }
-    Строка.assign(reinterpret_cast<const char*>(буфер_.data() + (от - начало_)), длина);
+    куда.assign(reinterpret_cast<const char*>(буфер_.data() + (от - начало_)), байт);
     return {};
 }
 

@@ -17,6 +17,13 @@ namespace itemed {
 // result is at most 2147483647, so bytes beyond position 2147483646 of a larger file are not searched.
 inline constexpr std::int32_t НаибольшаяПозиция = 2147483647;
 
+// The one rule for bytes of a record that may lie beyond the file, for the display, the reader of
+// many items and the reads here: 0 when the `длина` bytes at the 0-based `от` of a file of `размер`
+// bytes can be read, otherwise the code a read reports before reading anything. The end of the file
+// is tested first, so that a file too short to hold them says so, and only one that reaches that far
+// is told that no 32-bit position names them.
+int ПроверитьУчасток(std::int64_t от, std::int64_t длина, std::int64_t размер);
+
 class Просмотр {
 public:
     explicit Просмотр(ИсточникБайтов& источник, std::size_t размерБуфера = std::size_t{1} << 20);
@@ -24,6 +31,9 @@ public:
     // Exactly `Длина` bytes starting at `Адрес` into `Строка` (empty when Длина <= 0). Bytes past the
     // end of the file are an error with code КодЗаКонцомФайла, and `Строка` is then empty.
     ОшибкаВВ ПрочестьСтроку(std::int32_t Адрес, std::int32_t Длина, std::string& Строка);
+    // The same for the 0-based 64-bit `от`, which may lie outside the file or beyond the positions
+    // (`ПроверитьУчасток`); `длина` <= 0 reads nothing.
+    ОшибкаВВ ПрочестьУчасток(std::int64_t от, std::int64_t длина, std::string& куда);
 
 protected:  // the buffer, for a reader that walks the file through it (the tests' reference search)
     ОшибкаВВ УзнатьРазмер();

@@ -5,6 +5,7 @@
 #include "editor_test_support.h"
 
 #include "edit/editor_detail.h"
+#include "file/item_reader.h"
 #include "file/test_sources.h"
 
 namespace itemed::test {
@@ -174,6 +175,28 @@ TEST(Показ, БлокЗаПределомАдресов) {
                   0u)
             << детали::Причина(ошибка);
         EXPECT_TRUE(куда.empty());
+    }
+}
+
+// A name that begins past the last position 32 bits can name, in a file that ends before it: past the
+// end of the file; in a file that reaches that far, past the positions. The reader of many items
+// gives the same item the same reason.
+TEST(Показ, НазваниеЗаПределомАдресовКакУЧтеца) {
+    const std::int32_t начало = НаибольшаяПозиция - 1;  // the length byte; the name begins 4 bytes on
+    for (const std::int64_t размер : {std::int64_t{5} << 30, std::int64_t{НаибольшаяПозиция}}) {
+        SCOPED_TRACE(размер);
+        РедкийИсточник источник(размер);
+        источник.Поместить(начало - 1, std::string(1, '\x05'));
+        Просмотр просмотр(источник, детали::БуферОднойВещи);
+        std::string название;
+        const ОшибкаВВ ошибка = детали::ПрочестьНазвание(просмотр, начало, название);
+        EXPECT_EQ(ошибка.Код, размер > НаибольшаяПозиция ? EOVERFLOW : КодЗаКонцомФайла);
+        EXPECT_TRUE(название.empty());
+
+        const std::vector<ПозицияВещи> позиции{{начало, 100}};
+        const СбойЧтения сбой = ЧтецВещей(источник, позиции).Пройти([](int, ОбразВещи&) { return true; });
+        EXPECT_EQ(сбой.Ошибка.Код, ошибка.Код);
+        EXPECT_EQ(сбой.Индекс, 0);
     }
 }
 
