@@ -56,23 +56,57 @@ std::string& БайтыЧасти(ОбразВещи& образ, Часть ч�
     }
 }
 
-СбойЧтения ЧтецВещей::Пройти(const std::function<bool(int, ОбразВещи&)>& принять) {
-    std::int64_t размер = 0;
-    if (auto ошибка = источник_.Размер(размер)) return {ошибка, индексы_.empty() ? -1 : индексы_.front()};
+namespace {
 
-    const std::size_t n = индексы_.size();
-    std::vector<Ожидание> ждут(n);
-    std::vector<Запрос> запросы;
-    запросы.reserve(n * ЧислоЧастей);
-    for (std::size_t j = 0; j < n; ++j) {
+// One pass of a `ЧтецВещей`: a request for every part of every item asked for, served in file order
+// from one buffer read forward, and the items given on in index order as their parts come in.
+class ПроходЧтеца {
+public:
+    ПроходЧтеца(ИсточникБайтов& источник, const std::vector<int>& индексы, std::size_t размерБуфера,
+                const std::function<bool(int, ОбразВещи&)>& принять)
+        : источник_(источник), индексы_(индексы), принять_(принять), ждут_(индексы.size()), буфер_(размерБуфера) {}
+
+    // Asks for the parts of the items at `индексы_` of `позиции` in a file of `размер` bytes; a part
+    // the file cannot hold gets its error now, and no request.
+    void Спросить(const std::vector<ПозицияВещи>& позиции, std::int64_t размер);
+    СбойЧтения Пройти();
+
+private:
+    std::int64_t КонецБуфера() const { return начало_ + static_cast<std::int64_t>(заполнено_); }
+    // Gives every item whose parts are all read, in order; false when the pass ends here.
+    bool Отдать();
+    // Makes the buffer begin at the request, keeping what it holds from there on, and reads forward
+    // as far as it takes, never past the last request.
+    ОшибкаВВ Подгрузить(const Запрос& з);
+    // Takes the request's bytes from the buffer into its item, or the error of that part.
+    void Разобрать(const Запрос& з);
+
+    ИсточникБайтов& источник_;
+    const std::vector<int>& индексы_;
+    const std::function<bool(int, ОбразВещи&)>& принять_;
+    std::int64_t размер_ = 0;
+    std::vector<Ожидание> ждут_;
+    std::vector<Запрос> запросы_;
+    std::int64_t последний_ = 0;  // the end of the request that reaches farthest
+    std::size_t следующая_ = 0;   // the next item to give
+    std::vector<std::uint8_t> буфер_;
+    std::int64_t начало_ = 0;  // 0-based offset of буфер_[0]
+    std::size_t заполнено_ = 0;
+    СбойЧтения сбой_;
+};
+
+void ПроходЧтеца::Спросить(const std::vector<ПозицияВещи>& позиции, std::int64_t размер) {
+    размер_ = размер;
+    запросы_.reserve(ждут_.size() * ЧислоЧастей);
+    for (std::size_t j = 0; j < ждут_.size(); ++j) {
         const int индекс = индексы_[j];
-        const ПозицияВещи& п = позиции_[static_cast<std::size_t>(индекс)];
+        const ПозицияВещи& п = позиции[static_cast<std::size_t>(индекс)];
         const std::int64_t метка = ДлинаМетки(НомерПервойВещи + индекс);
         const std::int64_t начало = std::int64_t{п.Начало} - 1;
         const std::int64_t данные = std::int64_t{п.Данные} - 1;
-        auto& ж = ждут[j];
+        auto& ж = ждут_[j];
         const auto добавить = [&](Часть часть, std::int64_t от, std::int64_t до) {
-            запросы.push_back({от, до, static_cast<std::uint32_t>(j), часть});
+            запросы_.push_back({от, до, static_cast<std::uint32_t>(j), часть});
             ++ж.Осталось;
         };
         if (!(ж.Коды[ЧастьМетка] = ПроверитьУчасток(начало - метка, метка, размер)))
@@ -87,93 +121,103 @@ std::string& БайтыЧасти(ОбразВещи& образ, Часть ч�
     }
     // In most files the items' parts already follow each other in file order.
     const auto раньше = [](const Запрос& а, const Запрос& б) { return а.От < б.От; };
-    if (!std::is_sorted(запросы.begin(), запросы.end(), раньше))
-        std::stable_sort(запросы.begin(), запросы.end(), раньше);
-    std::int64_t последний = 0;
-    for (const auto& з : запросы) последний = std::max(последний, з.До);
+    if (!std::is_sorted(запросы_.begin(), запросы_.end(), раньше))
+        std::stable_sort(запросы_.begin(), запросы_.end(), раньше);
+    for (const auto& з : запросы_) последний_ = std::max(последний_, з.До);
+}
 
-    std::size_t следующая = 0;  // the next item to give
-    // Gives every item whose parts are all read, in order; false when the pass ends here.
-    const auto отдать = [&](СбойЧтения& сбой) {
-        while (следующая < n && ждут[следующая].Осталось == 0) {
-            auto& ж = ждут[следующая];
-            const int индекс = индексы_[следующая];
-            for (const int код : ж.Коды)
-                if (код) {
-                    сбой = {ОшибкаПоКоду(код), индекс};
-                    return false;
-                }
-            if (!принять(индекс, ж.Образ)) return false;
-            ж.Образ = {};
-            ++следующая;
+СбойЧтения ПроходЧтеца::Пройти() {
+    if (!Отдать()) return сбой_;
+    for (const Запрос& з : запросы_) {
+        if (з.От < начало_ || з.До > КонецБуфера()) {
+            if (auto ошибка = Подгрузить(з)) return {ошибка, индексы_[следующая_]};
         }
-        return true;
-    };
-
-    std::vector<std::uint8_t> буфер(размерБуфера_);
-    std::int64_t начало = 0;  // 0-based offset of буфер[0]
-    std::size_t заполнено = 0;
-    СбойЧтения сбой;
-    if (!отдать(сбой)) return сбой;
-    for (const Запрос& з : запросы) {
-        const std::int64_t конецБуфера = начало + static_cast<std::int64_t>(заполнено);
-        if (з.От < начало || з.До > конецБуфера) {
-            // Keeps what the buffer holds from the request on, then reads on after it.
-            if (з.От >= начало && з.От < конецБуфера) {
-                const auto сдвиг = static_cast<std::size_t>(з.От - начало);
-                std::memmove(буфер.data(), буфер.data() + сдвиг, заполнено - сдвиг);
-                заполнено -= сдвиг;
-            } else {
-                заполнено = 0;
-            }
-            начало = з.От;
-            const std::int64_t цель = std::min(начало + static_cast<std::int64_t>(буфер.size()), последний);
-            while (начало + static_cast<std::int64_t>(заполнено) < цель) {
-                const std::int64_t от = начало + static_cast<std::int64_t>(заполнено);
-                std::size_t прочитано = 0;
-                if (auto ошибка = источник_.Прочесть(
-                        от, std::span(буфер.data() + заполнено, static_cast<std::size_t>(цель - от)), прочитано))
-                    return {ошибка, индексы_[следующая]};
-                if (прочитано == 0) break;  // the file is shorter now than when its size was read
-                заполнено += прочитано;
-            }
-            const std::int64_t дальше = начало + static_cast<std::int64_t>(заполнено);
-            if (дальше < последний)
-                источник_.ЧитатьНаперед(
-                    дальше, std::min<std::int64_t>(static_cast<std::int64_t>(буфер.size()), последний - дальше));
-        }
-
-        auto& ж = ждут[з.Вещь];
-        const char* байты = reinterpret_cast<const char*>(буфер.data()) + (з.От - начало);
-        const std::int64_t есть = std::min(з.До, начало + static_cast<std::int64_t>(заполнено)) - з.От;
-        int& код = ж.Коды[з.Какая];
-        switch (з.Какая) {
-        case ЧастьМетка:
-        case ЧастьБлок:
-            if (есть < з.До - з.От)
-                код = КодЗаКонцомФайла;
-            else
-                (з.Какая == ЧастьМетка ? ж.Образ.Метка : ж.Образ.Блок)
-                    .assign(байты, static_cast<std::size_t>(есть));
-            break;
-        case ЧастьНазвание: {
-            if (есть < 1) {
-                код = КодЗаКонцомФайла;
-                break;
-            }
-            const std::int64_t длина = СмещениеНазвания + static_cast<std::uint8_t>(байты[0]);
-            код = ПроверитьУчасток(з.От, длина, размер);
-            if (!код && есть < длина) код = КодЗаКонцомФайла;
-            if (!код) ж.Образ.ПолеНазвания.assign(байты, static_cast<std::size_t>(длина));
-            break;
-        }
-        case ЧислоЧастей: break;
-        }
-        --ж.Осталось;
-        if (з.Вещь == следующая && !отдать(сбой)) return сбой;
+        Разобрать(з);
+        if (з.Вещь == следующая_ && !Отдать()) return сбой_;
     }
-    отдать(сбой);
-    return сбой;
+    Отдать();
+    return сбой_;
+}
+
+bool ПроходЧтеца::Отдать() {
+    while (следующая_ < ждут_.size() && ждут_[следующая_].Осталось == 0) {
+        auto& ж = ждут_[следующая_];
+        const int индекс = индексы_[следующая_];
+        for (const int код : ж.Коды)
+            if (код) {
+                сбой_ = {ОшибкаПоКоду(код), индекс};
+                return false;
+            }
+        if (!принять_(индекс, ж.Образ)) return false;
+        ж.Образ = {};
+        ++следующая_;
+    }
+    return true;
+}
+
+ОшибкаВВ ПроходЧтеца::Подгрузить(const Запрос& з) {
+    if (з.От >= начало_ && з.От < КонецБуфера()) {
+        const auto сдвиг = static_cast<std::size_t>(з.От - начало_);
+        std::memmove(буфер_.data(), буфер_.data() + сдвиг, заполнено_ - сдвиг);
+        заполнено_ -= сдвиг;
+    } else {
+        заполнено_ = 0;
+    }
+    начало_ = з.От;
+    const std::int64_t цель = std::min(начало_ + static_cast<std::int64_t>(буфер_.size()), последний_);
+    while (КонецБуфера() < цель) {
+        const std::int64_t от = КонецБуфера();
+        std::size_t прочитано = 0;
+        if (auto ошибка = источник_.Прочесть(
+                от, std::span(буфер_.data() + заполнено_, static_cast<std::size_t>(цель - от)), прочитано))
+            return ошибка;
+        if (прочитано == 0) break;  // the file is shorter now than when its size was read
+        заполнено_ += прочитано;
+    }
+    const std::int64_t дальше = КонецБуфера();
+    if (дальше < последний_)
+        источник_.ЧитатьНаперед(
+            дальше, std::min<std::int64_t>(static_cast<std::int64_t>(буфер_.size()), последний_ - дальше));
+    return {};
+}
+
+void ПроходЧтеца::Разобрать(const Запрос& з) {
+    auto& ж = ждут_[з.Вещь];
+    const char* байты = reinterpret_cast<const char*>(буфер_.data()) + (з.От - начало_);
+    const std::int64_t есть = std::min(з.До, КонецБуфера()) - з.От;
+    int& код = ж.Коды[з.Какая];
+    switch (з.Какая) {
+    case ЧастьМетка:
+    case ЧастьБлок:
+        if (есть < з.До - з.От)
+            код = КодЗаКонцомФайла;
+        else
+            БайтыЧасти(ж.Образ, з.Какая).assign(байты, static_cast<std::size_t>(есть));
+        break;
+    case ЧастьНазвание: {
+        if (есть < 1) {
+            код = КодЗаКонцомФайла;
+            break;
+        }
+        const std::int64_t длина = СмещениеНазвания + static_cast<std::uint8_t>(байты[0]);
+        код = ПроверитьУчасток(з.От, длина, размер_);
+        if (!код && есть < длина) код = КодЗаКонцомФайла;
+        if (!код) ж.Образ.ПолеНазвания.assign(байты, static_cast<std::size_t>(длина));
+        break;
+    }
+    case ЧислоЧастей: break;
+    }
+    --ж.Осталось;
+}
+
+}  // namespace
+
+СбойЧтения ЧтецВещей::Пройти(const std::function<bool(int, ОбразВещи&)>& принять) {
+    std::int64_t размер = 0;
+    if (auto ошибка = источник_.Размер(размер)) return {ошибка, индексы_.empty() ? -1 : индексы_.front()};
+    ПроходЧтеца проход(источник_, индексы_, размерБуфера_, принять);
+    проход.Спросить(позиции_, размер);
+    return проход.Пройти();
 }
 
 // ---- Taking the items' bytes during the index scan -----------------------------------------------

@@ -534,113 +534,117 @@ struct РазборJson {
     }
 };
 
-}  // namespace
-
-bool ЧтецЛиста::Следующая(СтрокаЛиста& строка) {
-    if (ошибка_) return false;
-    auto& с = *с_;
-    using В = Состояние::Вид;
-    if (с.вид == В::Неизвестен) {
-        // A BOM, then the first character tells JSON from CSV.
-        if (с.Взглянуть() == 0xEF) {
-            с.Взять();
-            if (с.Взять() != 0xBB || с.Взять() != 0xBF) {
-                ошибка_ = ОшибкаЛиста{1, "Файл начинается с неполной метки порядка байтов UTF-8"};
-                return false;
-            }
-        } else if (с.Взглянуть() == 0xFF || с.Взглянуть() == 0xFE) {
-            ошибка_ = ОшибкаЛиста{1, "Лист в UTF-16: сохраните его как CSV в UTF-8"};
+// The kind of a sheet from its first bytes: a BOM, then `[` or `{` for JSON, anything else for CSV.
+// False, with `ошибка`, for a sheet in another encoding.
+bool Распознать(ЧтецЛиста::Состояние& с, std::optional<ОшибкаЛиста>& ошибка) {
+    using В = ЧтецЛиста::Состояние::Вид;
+    if (с.Взглянуть() == 0xEF) {
+        с.Взять();
+        if (с.Взять() != 0xBB || с.Взять() != 0xBF) {
+            ошибка = ОшибкаЛиста{1, "Файл начинается с неполной метки порядка байтов UTF-8"};
             return false;
         }
-        ПропуститьПробелы(с);
-        const int c = с.Взглянуть();
-        if (c == '[' || c == '{') {
-            с.вид = В::Json;
-            if (c == '[') {
-                с.Взять();
-                с.массив = true;
-            }
-        } else {
-            с.вид = В::Csv;
-            // The header row: the separator is the first comma or semicolon outside quotes.
-            const int начало = с.строка;
-            std::vector<std::string> заголовок;
-            с.разделитель = 0;
-            if (!ЗаписьCsv(с, заголовок, ошибка_)) {
-                if (!ошибка_) ошибка_ = ОшибкаЛиста{1, "Лист пуст: нет строки заголовка"};
-                return false;
-            }
-            for (const std::string& ячейка : заголовок) {
-                if (!ЭтоUtf8(ячейка)) {
-                    ошибка_ = ОшибкаЛиста{начало, НеUtf8};
-                    return false;
-                }
-            }
-            std::array<bool, ЧислоСтолбцов> было{};
-            for (const std::string& ячейка : заголовок) {
-                const std::string_view имя = БезПробелов(ячейка);
-                if (имя.empty()) {
-                    // A column with no name, as a spreadsheet program adds after the last one: its
-                    // cells must stay empty.
-                    с.столбцы.push_back(СтолбецБезИмени);
-                    continue;
-                }
-                const auto столбец = СтолбецПоИмени(имя);
-                if (столбец && было[static_cast<std::size_t>(*столбец)]) {
-                    ошибка_ = ОшибкаЛиста{начало, "Столбец " + std::string(имя) + " в заголовке дважды"};
-                    return false;
-                }
-                if (!столбец && !ПропускаемоеПоле(имя)) {
-                    ошибка_ = ОшибкаЛиста{начало, "Неизвестный столбец в заголовке: \"" + std::string(имя) +
-                                                      "\" (столбцы: index, number, name и поля вещи)"};
-                    return false;
-                }
-                с.столбцы.push_back(столбец ? *столбец : -1);
-                if (столбец) было[static_cast<std::size_t>(*столбец)] = true;
-            }
-            if (!было[СтолбецИндекса] || !было[СтолбецНомера]) {
-                ошибка_ = ОшибкаЛиста{начало, "В заголовке листа нет столбцов index и number"};
-                return false;
-            }
+    } else if (с.Взглянуть() == 0xFF || с.Взглянуть() == 0xFE) {
+        ошибка = ОшибкаЛиста{1, "Лист в UTF-16: сохраните его как CSV в UTF-8"};
+        return false;
+    }
+    ПропуститьПробелы(с);
+    const int c = с.Взглянуть();
+    if (c == '[' || c == '{') {
+        с.вид = В::Json;
+        if (c == '[') {
+            с.Взять();
+            с.массив = true;
+        }
+        return true;
+    }
+    с.вид = В::Csv;
+    return true;
+}
+
+// The header row of a CSV sheet: the separator is the first comma or semicolon outside quotes, and
+// each cell names the column it stands for.
+bool ПрочестьЗаголовокCsv(ЧтецЛиста::Состояние& с, std::optional<ОшибкаЛиста>& ошибка) {
+    const int начало = с.строка;
+    std::vector<std::string> заголовок;
+    с.разделитель = 0;
+    if (!ЗаписьCsv(с, заголовок, ошибка)) {
+        if (!ошибка) ошибка = ОшибкаЛиста{1, "Лист пуст: нет строки заголовка"};
+        return false;
+    }
+    for (const std::string& ячейка : заголовок) {
+        if (!ЭтоUtf8(ячейка)) {
+            ошибка = ОшибкаЛиста{начало, НеUtf8};
+            return false;
         }
     }
+    std::array<bool, ЧислоСтолбцов> было{};
+    for (const std::string& ячейка : заголовок) {
+        const std::string_view имя = БезПробелов(ячейка);
+        if (имя.empty()) {
+            // A column with no name, as a spreadsheet program adds after the last one: its
+            // cells must stay empty.
+            с.столбцы.push_back(СтолбецБезИмени);
+            continue;
+        }
+        const auto столбец = СтолбецПоИмени(имя);
+        if (столбец && было[static_cast<std::size_t>(*столбец)]) {
+            ошибка = ОшибкаЛиста{начало, "Столбец " + std::string(имя) + " в заголовке дважды"};
+            return false;
+        }
+        if (!столбец && !ПропускаемоеПоле(имя)) {
+            ошибка = ОшибкаЛиста{начало, "Неизвестный столбец в заголовке: \"" + std::string(имя) +
+                                             "\" (столбцы: index, number, name и поля вещи)"};
+            return false;
+        }
+        с.столбцы.push_back(столбец ? *столбец : -1);
+        if (столбец) было[static_cast<std::size_t>(*столбец)] = true;
+    }
+    if (!было[СтолбецИндекса] || !было[СтолбецНомера]) {
+        ошибка = ОшибкаЛиста{начало, "В заголовке листа нет столбцов index и number"};
+        return false;
+    }
+    return true;
+}
 
+bool ПрочестьСтрокуCsv(ЧтецЛиста::Состояние& с, std::optional<ОшибкаЛиста>& ошибка, СтрокаЛиста& строка) {
     std::array<std::string, ЧислоСтолбцов> ячейки;
-    if (с.вид == В::Csv) {
-        std::vector<std::string> запись;
-        for (;;) {
-            const int начало = с.строка;
-            if (!ЗаписьCsv(с, запись, ошибка_)) return false;
-            // Empty lines, and rows of empty cells that spreadsheet programs leave at the end.
-            if (ВсеПустые(запись)) continue;
-            if (запись.size() > с.столбцы.size()) {
-                ошибка_ = ОшибкаЛиста{начало, "В строке больше ячеек (" + std::to_string(запись.size()) +
-                                                  "), чем столбцов в заголовке (" +
-                                                  std::to_string(с.столбцы.size()) + ")"};
+    std::vector<std::string> запись;
+    for (;;) {
+        const int начало = с.строка;
+        if (!ЗаписьCsv(с, запись, ошибка)) return false;
+        // Empty lines, and rows of empty cells that spreadsheet programs leave at the end.
+        if (ВсеПустые(запись)) continue;
+        if (запись.size() > с.столбцы.size()) {
+            ошибка =
+                ОшибкаЛиста{начало, "В строке больше ячеек (" + std::to_string(запись.size()) +
+                                        "), чем столбцов в заголовке (" + std::to_string(с.столбцы.size()) + ")"};
+            return false;
+        }
+        for (std::size_t k = 0; k < запись.size(); ++k) {
+            if (!ЭтоUtf8(запись[k])) {
+                ошибка = ОшибкаЛиста{начало, НеUtf8};
                 return false;
             }
-            for (std::size_t k = 0; k < запись.size(); ++k) {
-                if (!ЭтоUtf8(запись[k])) {
-                    ошибка_ = ОшибкаЛиста{начало, НеUtf8};
-                    return false;
-                }
-                if (с.столбцы[k] == СтолбецБезИмени && !БезПробелов(запись[k]).empty()) {
-                    ошибка_ = ОшибкаЛиста{
-                        начало, "Ячейка " + std::to_string(k + 1) + " в столбце без имени в заголовке не пуста"};
-                    return false;
-                }
-                if (с.столбцы[k] == СтолбецНазвания)
-                    ячейки[СтолбецНазвания] = ИмяИзЯчейкиCsv(запись[k]);
-                else if (с.столбцы[k] >= 0)
-                    ячейки[static_cast<std::size_t>(с.столбцы[k])] = std::move(запись[k]);
+            if (с.столбцы[k] == СтолбецБезИмени && !БезПробелов(запись[k]).empty()) {
+                ошибка = ОшибкаЛиста{
+                    начало, "Ячейка " + std::to_string(k + 1) + " в столбце без имени в заголовке не пуста"};
+                return false;
             }
-            строка.Строка = начало;
-            строка.Заполнить(ячейки);
-            return true;
+            if (с.столбцы[k] == СтолбецНазвания)
+                ячейки[СтолбецНазвания] = ИмяИзЯчейкиCsv(запись[k]);
+            else if (с.столбцы[k] >= 0)
+                ячейки[static_cast<std::size_t>(с.столбцы[k])] = std::move(запись[k]);
         }
+        строка.Строка = начало;
+        строка.Заполнить(ячейки);
+        return true;
     }
+}
 
-    РазборJson json{с, ошибка_};
+bool ПрочестьСтрокуJson(ЧтецЛиста::Состояние& с, std::optional<ОшибкаЛиста>& ошибка, СтрокаЛиста& строка) {
+    std::array<std::string, ЧислоСтолбцов> ячейки;
+    РазборJson json{с, ошибка};
     ПропуститьПробелы(с);
     if (с.массив) {
         if (с.конецМассива) {
@@ -652,7 +656,7 @@ bool ЧтецЛиста::Следующая(СтрокаЛиста& строка
         if (с.Взглянуть() == ']') {
             с.Взять();
             с.конецМассива = true;
-            return Следующая(строка);
+            return ПрочестьСтрокуJson(с, ошибка, строка);
         }
     } else if (с.Взглянуть() < 0) {
         return false;
@@ -675,6 +679,19 @@ bool ЧтецЛиста::Следующая(СтрокаЛиста& строка
     }
     строка.Заполнить(ячейки);
     return true;
+}
+
+}  // namespace
+
+bool ЧтецЛиста::Следующая(СтрокаЛиста& строка) {
+    if (ошибка_) return false;
+    auto& с = *с_;
+    using В = Состояние::Вид;
+    if (с.вид == В::Неизвестен) {
+        if (!Распознать(с, ошибка_)) return false;
+        if (с.вид == В::Csv && !ПрочестьЗаголовокCsv(с, ошибка_)) return false;
+    }
+    return с.вид == В::Csv ? ПрочестьСтрокуCsv(с, ошибка_, строка) : ПрочестьСтрокуJson(с, ошибка_, строка);
 }
 
 }  // namespace itemed
