@@ -2,9 +2,8 @@
 // them. A and B are save folders, item files or backups; both are opened for reading only.
 #include "command.h"
 #include "edit/batch.h"
-#include "file/item_reader.h"
+#include "file/item_open.h"
 #include "edit/item_write.h"
-#include "file/item_index.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,11 +15,123 @@ namespace {
 
 // One side of the comparison: its file open for reading and indexed, its items' bytes taken by the
 // index scan.
-struct Сторона {
+struct Сторона : ФайлСИндексом {
     std::string Путь;
-    std::unique_ptr<ФайлВещей> Файл;
-    std::vector<ПозицияВещи> Позиции;
-    std::unique_ptr<СъемкаВещей> Вещи;
+};
+
+// A read that failed while the two were compared, and on which side.
+struct СбойСравнения {
+    const Сторона* Где = nullptr;
+    ОшибкаВВ Ошибка;
+};
+
+// Bytes that differ, outside the boxes a line above already showed, gathered by where they lie.
+struct ОбластьБайтов {
+    int Вещь = 0;  // the item whose record holds them, or ПередВещами / ПослеВещей
+    std::int64_t Число = 0;
+    std::int64_t Первый = 0, Последний = 0;  // 0-based
+};
+constexpr int ПередВещами = -1;
+constexpr int ПослеВещей = -2;
+
+struct РазличияБайтов {
+    std::int64_t РазмерА = 0, РазмерБ = 0;
+    std::vector<ОбластьБайтов> Области;
+};
+
+// The lines of the output, plain or a JSON array, and how many there were.
+class ПечатьРазличий {
+public:
+    ПечатьРазличий(Писатель& вывод, bool json) : вывод_(вывод), json_(json) {
+        if (json_) вывод_.Записать("[");
+    }
+    std::size_t Число() const { return число_; }
+
+    // A box of an item that shows otherwise, or an item only one file has (box "item"). False once
+    // the output is gone.
+    bool Поле(const РазличиеВещи& р) {
+        ++число_;
+        const int индекс = р.Индекс;
+        if (!json_) {
+            вывод_.Записать(std::to_string(индекс) + '\t' + std::to_string(НомерПервойВещи + индекс) + '\t' +
+                            р.Поле + '\t' + ДляСтроки(р.Было) + '\t' + ДляСтроки(р.Стало) + '\n');
+            return !вывод_.Сломан();
+        }
+        std::string j = Начать();
+        j += "\"index\": " + std::to_string(индекс) + ", \"number\": " + std::to_string(НомерПервойВещи + индекс) +
+             ", \"box\": ";
+        ДобавитьСтрокуJson(j, р.Поле);
+        j += ", \"a\": ";
+        // The name and the presence of an item are text; the 24 values are numbers where they can be.
+        if (р.Поле != "name" && р.Поле != "item") {
+            ДобавитьЗначениеJson(j, р.Было);
+            j += ", \"b\": ";
+            ДобавитьЗначениеJson(j, р.Стало);
+        } else {
+            ДобавитьСтрокуJson(j, р.Было);
+            j += ", \"b\": ";
+            ДобавитьСтрокуJson(j, р.Стало);
+        }
+        вывод_.Записать(j + "}");
+        return !вывод_.Сломан();
+    }
+
+    // The line of the sizes, when they differ, then a line per run of other bytes.
+    bool Байты(const РазличияБайтов& байты) {
+        if (байты.РазмерА != байты.РазмерБ &&
+            !СтрокаБайтов(-1, "size", std::to_string(байты.РазмерА), std::to_string(байты.РазмерБ), "a", "b"))
+            return false;
+        for (const auto& о : байты.Области) {
+            const std::string_view поле = о.Вещь == ПередВещами  ? "bytes-before"
+                                          : о.Вещь == ПослеВещей ? "bytes-after"
+                                                                 : "bytes";
+            const bool вышло =
+                json_
+                    ? СтрокаБайтов(о.Вещь, поле, std::to_string(о.Число),
+                                   std::to_string(о.Первый + 1) + ", \"last\": " + std::to_string(о.Последний + 1),
+                                   "count", "first")
+                    : СтрокаБайтов(о.Вещь, поле, std::to_string(о.Число),
+                                   std::to_string(о.Первый + 1) + "-" + std::to_string(о.Последний + 1), "", "");
+            if (!вышло) return false;
+        }
+        return true;
+    }
+
+    void Закончить() {
+        if (json_) вывод_.Записать(первая_ ? "]\n" : "\n]\n");
+    }
+
+private:
+    std::string Начать() {
+        std::string j = первая_ ? "\n  {" : ",\n  {";
+        первая_ = false;
+        return j;
+    }
+
+    bool СтрокаБайтов(int индекс, std::string_view поле, std::string_view а, std::string_view б,
+                      std::string_view ключА, std::string_view ключБ) {
+        ++число_;
+        const std::string номер = индекс >= 0 ? std::to_string(НомерПервойВещи + индекс) : std::string();
+        if (!json_) {
+            вывод_.Записать((индекс >= 0 ? std::to_string(индекс) : "-") + '\t' + (индекс >= 0 ? номер : "-") +
+                            '\t' + std::string(поле) + '\t' + std::string(а) + '\t' + std::string(б) + '\n');
+            return !вывод_.Сломан();
+        }
+        std::string j = Начать();
+        j += "\"index\": " + (индекс >= 0 ? std::to_string(индекс) : "null") +
+             ", \"number\": " + (индекс >= 0 ? номер : "null") + ", \"box\": ";
+        ДобавитьСтрокуJson(j, поле);
+        j += ", \"" + std::string(ключА) + "\": " + std::string(а) + ", \"" + std::string(ключБ) + "\": ";
+        // "first-last" in the plain output; two numbers in JSON.
+        j += std::string(б);
+        вывод_.Записать(j + "}");
+        return !вывод_.Сломан();
+    }
+
+    Писатель& вывод_;
+    bool json_;
+    bool первая_ = true;
+    std::size_t число_ = 0;
 };
 
 class Diff final : public Команда {
@@ -52,48 +163,40 @@ public:
         if (const auto сбой = а.Вещи->Пройти({}, [](int, ОбразВещи&) { return true; }); сбой.Ошибка)
             return СбойЧтения(а, сбой.Ошибка, среда.Сообщения);
 
-        std::size_t различий = 0;
-        bool первая = true;
-        if (json_) среда.Вывод.Записать("[");
-        const auto вывести = [&](int индекс, std::string_view поле, std::string_view было, std::string_view стало,
-                                 bool значения) {
-            ++различий;
-            if (!json_) {
-                среда.Вывод.Записать(std::to_string(индекс) + '\t' + std::to_string(НомерПервойВещи + индекс) +
-                                     '\t' + std::string(поле) + '\t' + ДляСтроки(было) + '\t' + ДляСтроки(стало) +
-                                     '\n');
-                return !среда.Вывод.Сломан();
-            }
-            std::string j = первая ? "\n  {" : ",\n  {";
-            первая = false;
-            j += "\"index\": " + std::to_string(индекс) +
-                 ", \"number\": " + std::to_string(НомерПервойВещи + индекс) + ", \"box\": ";
-            ДобавитьСтрокуJson(j, поле);
-            j += ", \"a\": ";
-            if (значения) {
-                ДобавитьЗначениеJson(j, было);
-                j += ", \"b\": ";
-                ДобавитьЗначениеJson(j, стало);
-            } else {
-                ДобавитьСтрокуJson(j, было);
-                j += ", \"b\": ";
-                ДобавитьСтрокуJson(j, стало);
-            }
-            среда.Вывод.Записать(j + "}");
-            return !среда.Вывод.Сломан();
-        };
-        // An item in one file only: its box is "item", and the other side says it is absent.
-        const auto одна = [&](int индекс, bool вА) {
-            return вывести(индекс, "item", вА ? "present" : "absent", вА ? "absent" : "present", false);
-        };
-
-        ОбразВещи образА;
-        ПоказВещи показА, показБ;  // their strings' room is kept from item to item
+        ПечатьРазличий печать(среда.Вывод, json_);
         // The name fields whose name line was printed (their length in A), for the bytes below.
         std::vector<std::size_t> названиеПоказано(std::min(а.Позиции.size(), б.Позиции.size()), 0);
+        const ОшибкаВВ ошибкаБ =
+            СравнитьВещи(а, б, названиеПоказано, [&](const РазличиеВещи& р) { return печать.Поле(р); });
+        if (среда.Вывод.Сломан()) return КодПослеВывода(КодГотово, среда);
+        if (ошибкаБ) return СбойЧтения(б, ошибкаБ, среда.Сообщения);
+
+        // Every other byte: what a restore of one over the other would write besides the boxes.
+        РазличияБайтов байты;
+        if (const СбойСравнения сбой = СравнитьБайты(а, б, названиеПоказано, байты); сбой.Где)
+            return КодПослеВывода(СбойЧтения(*сбой.Где, сбой.Ошибка, среда.Сообщения), среда);
+        if (!печать.Байты(байты)) return КодПослеВывода(КодГотово, среда);
+        печать.Закончить();
+        return КодПослеВывода(печать.Число() ? КодНеНайдено : КодГотово, среда);
+    }
+
+private:
+    // B's items against A's kept bytes, in index order: each box that shows otherwise, then each item
+    // only one of them has (box "item", "present" on its side), handed to `отдать` (false: stop).
+    // `названиеПоказано` gets the length in A of each name field whose name line was handed on.
+    // A read error of B ends it, and the items only A has are then left out.
+    static ОшибкаВВ СравнитьВещи(const Сторона& а, const Сторона& б, std::vector<std::size_t>& названиеПоказано,
+                                 const std::function<bool(const РазличиеВещи&)>& отдать) {
+        // An item in one file only: its box is "item", and the other side says it is absent.
+        const auto одна = [&](int индекс, bool вА) {
+            return отдать({индекс, "item", вА ? "present" : "absent", вА ? "absent" : "present"});
+        };
+        bool дальше = true;
+        ОбразВещи образА;
+        ПоказВещи показА, показБ;  // their strings' room is kept from item to item
         const auto сбой = б.Вещи->Пройти({}, [&](int индекс, ОбразВещи& образ) {
-            if (static_cast<std::size_t>(индекс) >= а.Позиции.size()) return одна(индекс, false);
-            (void)а.Вещи->Взять(индекс, образА);  // every item of A was read above
+            if (static_cast<std::size_t>(индекс) >= а.Позиции.size()) return дальше = одна(индекс, false);
+            (void)а.Вещи->Взять(индекс, образА);  // every item of A was read before
             // The marker holds the item's number, the same in both at one index.
             if (образ.ПолеНазвания == образА.ПолеНазвания && образ.Блок == образА.Блок) return true;
             ПоказатьОбраз(образА, показА);
@@ -102,71 +205,15 @@ public:
                 if (р.Поле == "name")
                     названиеПоказано[static_cast<std::size_t>(индекс)] =
                         std::max(образА.ПолеНазвания.size(), образ.ПолеНазвания.size());
-                if (!вывести(р.Индекс, р.Поле, р.Было, р.Стало, р.Поле != "name")) return false;
+                if (!(дальше = отдать(р))) return false;
             }
             return true;
         });
-        if (среда.Вывод.Сломан()) return КодПослеВывода(КодГотово, среда);
-        if (сбой.Ошибка) return СбойЧтения(б, сбой.Ошибка, среда.Сообщения);
-        for (std::size_t и = б.Позиции.size(); и < а.Позиции.size(); ++и)
-            if (!одна(static_cast<int>(и), true)) return КодПослеВывода(КодГотово, среда);
-
-        // Every other byte: what a restore of one over the other would write besides the boxes.
-        std::vector<ОбластьБайтов> области;
-        std::int64_t размерА = 0, размерБ = 0;
-        if (const int код = СравнитьБайты(а, б, названиеПоказано, области, размерА, размерБ, среда.Сообщения))
-            return КодПослеВывода(код, среда);
-        const auto вывестиБайты = [&](int индекс, std::string_view поле, std::string_view а_, std::string_view б_,
-                                      std::string_view ключА, std::string_view ключБ) {
-            ++различий;
-            const std::string номер = индекс >= 0 ? std::to_string(НомерПервойВещи + индекс) : std::string();
-            if (!json_) {
-                среда.Вывод.Записать((индекс >= 0 ? std::to_string(индекс) : "-") + '\t' +
-                                     (индекс >= 0 ? номер : "-") + '\t' + std::string(поле) + '\t' +
-                                     std::string(а_) + '\t' + std::string(б_) + '\n');
-                return !среда.Вывод.Сломан();
-            }
-            std::string j = первая ? "\n  {" : ",\n  {";
-            первая = false;
-            j += "\"index\": " + (индекс >= 0 ? std::to_string(индекс) : "null") +
-                 ", \"number\": " + (индекс >= 0 ? номер : "null") + ", \"box\": ";
-            ДобавитьСтрокуJson(j, поле);
-            j += ", \"" + std::string(ключА) + "\": " + std::string(а_) + ", \"" + std::string(ключБ) + "\": ";
-            // "first-last" in the plain output; two numbers in JSON.
-            j += std::string(б_);
-            среда.Вывод.Записать(j + "}");
-            return !среда.Вывод.Сломан();
-        };
-        if (размерА != размерБ &&
-            !вывестиБайты(-1, "size", std::to_string(размерА), std::to_string(размерБ), "a", "b"))
-            return КодПослеВывода(КодГотово, среда);
-        for (const auto& о : области) {
-            const std::string_view поле = о.Вещь == ПередВещами  ? "bytes-before"
-                                          : о.Вещь == ПослеВещей ? "bytes-after"
-                                                                 : "bytes";
-            const bool вышло =
-                json_
-                    ? вывестиБайты(о.Вещь, поле, std::to_string(о.Число),
-                                   std::to_string(о.Первый + 1) + ", \"last\": " + std::to_string(о.Последний + 1),
-                                   "count", "first")
-                    : вывестиБайты(о.Вещь, поле, std::to_string(о.Число),
-                                   std::to_string(о.Первый + 1) + "-" + std::to_string(о.Последний + 1), "", "");
-            if (!вышло) return КодПослеВывода(КодГотово, среда);
-        }
-        if (json_) среда.Вывод.Записать(первая ? "]\n" : "\n]\n");
-        return КодПослеВывода(различий ? КодНеНайдено : КодГотово, среда);
+        if (сбой.Ошибка) return сбой.Ошибка;
+        for (std::size_t и = б.Позиции.size(); дальше && и < а.Позиции.size(); ++и)
+            дальше = одна(static_cast<int>(и), true);
+        return {};
     }
-
-private:
-    static constexpr int ПередВещами = -1;
-    static constexpr int ПослеВещей = -2;
-
-    // Bytes that differ, outside the boxes a line above already showed, gathered by where they lie.
-    struct ОбластьБайтов {
-        int Вещь = 0;  // the item whose record holds them, or ПередВещами / ПослеВещей
-        std::int64_t Число = 0;
-        std::int64_t Первый = 0, Последний = 0;  // 0-based
-    };
 
     // Where the bytes of one file lie: before the first item's marker, in an item's record (from its
     // marker to the next item's marker, or to the end of its block for the last), or after it.
@@ -194,11 +241,12 @@ private:
     // Compares A and B byte by byte over the length both have, each byte placed by A's layout,
     // leaving out the bytes of the 24 values of an item that lies at the same place in both (and of
     // its name when its line was printed) and the records of items only A has: those were shown above.
-    static int СравнитьБайты(Сторона& а, Сторона& б, const std::vector<std::size_t>& названиеПоказано,
-                             std::vector<ОбластьБайтов>& области, std::int64_t& размерА, std::int64_t& размерБ,
-                             Писатель& сообщения) {
-        if (const ОшибкаВВ о = а.Файл->Размер(размерА)) return СбойЧтения(а, о, сообщения);
-        if (const ОшибкаВВ о = б.Файл->Размер(размерБ)) return СбойЧтения(б, о, сообщения);
+    static СбойСравнения СравнитьБайты(const Сторона& а, const Сторона& б,
+                                       const std::vector<std::size_t>& названиеПоказано,
+                                       РазличияБайтов& различия) {
+        if (const ОшибкаВВ о = а.Источник->Размер(различия.РазмерА)) return {&а, о};
+        if (const ОшибкаВВ о = б.Источник->Размер(различия.РазмерБ)) return {&б, о};
+        auto& области = различия.Области;
         static const std::array<bool, РазмерБлокаДанных> поляБлока = [] {
             std::array<bool, РазмерБлокаДанных> итог{};
             for (const auto& п : Параметры)
@@ -228,14 +276,14 @@ private:
         };
         constexpr std::size_t Окно = std::size_t{1} << 20;
         std::vector<std::uint8_t> байтыА(Окно), байтыБ(Окно);
-        const std::int64_t общий = std::min(размерА, размерБ);
+        const std::int64_t общий = std::min(различия.РазмерА, различия.РазмерБ);
         for (std::int64_t начало = 0; начало < общий;) {
             const auto длина = static_cast<std::size_t>(std::min<std::int64_t>(Окно, общий - начало));
             std::size_t прочитаноА = 0, прочитаноБ = 0;
-            if (const ОшибкаВВ о = а.Файл->Прочесть(начало, {байтыА.data(), длина}, прочитаноА))
-                return СбойЧтения(а, о, сообщения);
-            if (const ОшибкаВВ о = б.Файл->Прочесть(начало, {байтыБ.data(), длина}, прочитаноБ))
-                return СбойЧтения(б, о, сообщения);
+            if (const ОшибкаВВ о = а.Источник->Прочесть(начало, {байтыА.data(), длина}, прочитаноА))
+                return {&а, о};
+            if (const ОшибкаВВ о = б.Источник->Прочесть(начало, {байтыБ.data(), длина}, прочитаноБ))
+                return {&б, о};
             const std::size_t есть = std::min(прочитаноА, прочитаноБ);
             if (есть == 0) break;  // shorter than its size said: the rest counts as differing below
             for (std::size_t i = 0; i < есть; ++i)
@@ -248,7 +296,7 @@ private:
             }
         }
         // The bytes only the longer file has are told by the line of the sizes.
-        return КодГотово;
+        return {};
     }
 
     // Opens A or B for reading and indexes it. Returns an exit code, 0 when it is ready.
@@ -265,22 +313,20 @@ private:
             Сообщить(сообщения, "Нет такой папки или файла: " + ДляСообщения(аргумент));
             return КодИспользование;
         }
-        ОшибкаВВ ошибка;
-        сторона.Файл = ФайлВещей::ОткрытьДляЧтения(сторона.Путь, ошибка);
-        if (!сторона.Файл || ошибка) {
+        КакОткрыть как;
+        как.ВзятьВещи = true;
+        static_cast<ФайлСИндексом&>(сторона) = ОткрытьИИндексировать(сторона.Путь, как);
+        switch (сторона.Сбой) {
+        case СбойОткрытия::Нет: break;
+        case СбойОткрытия::Открытие:
             Сообщить(сообщения, Сообщение{{"Не удалось открыть файл", сторона.Путь,
-                                           "для чтения: " + ПричинаСловами(ошибка)}});
+                                           "для чтения: " + ПричинаСловами(сторона.Ошибка)}});
             return КодОшибкаФайла;
-        }
-        сторона.Вещи = std::make_unique<СъемкаВещей>(*сторона.Файл);
-        ИтогИндекса индекс = Индексировать(*сторона.Файл, std::size_t{1} << 20, сторона.Вещи.get());
-        if (индекс.Ошибка) return СбойЧтения(сторона, индекс.Ошибка, сообщения);
-        if (индекс.Поврежден) {
+        case СбойОткрытия::Чтение: return СбойЧтения(сторона, сторона.Ошибка, сообщения);
+        case СбойОткрытия::НеФайлВещей:
             Сообщить(сообщения, "Вероятно, файл <" + сторона.Путь + "> поврежден!");
             return КодПоврежден;
         }
-        сторона.Позиции = std::move(индекс.Записи);
-        сторона.Вещи->Закончить(сторона.Позиции);
         return КодГотово;
     }
 

@@ -1,6 +1,7 @@
 #include "editor.h"
 
 #include "editor_detail.h"
+#include "file/item_open.h"
 #include "file/item_reader.h"
 #include "backup/journal.h"
 #include "file/item_file_name.h"
@@ -76,21 +77,21 @@ void Редактор::Закрыть() {
     показанная_.reset();
 }
 
-Ответ Редактор::ВыбратьПапку(const std::string& папка, const std::function<void()>& ПередИндексацией) {
+namespace {
+
+Ответ НеОткрыт(const std::string& путь, bool толькоЧитать, const ОшибкаВВ& ошибка) {
+    return СбойФайла(Ошибка(
+        std::vector<std::string>{"Не удалось открыть файл", путь,
+                                 (толькоЧитать ? "для чтения: " : "для чтения и записи: ") + Причина(ошибка)}));
+}
+
+// The path of the item file of `папка`, spelt in any letter case; or the answer that refuses the
+// folder.
+std::optional<Ответ> НайтиФайл(const std::string& папка, bool толькоЧитать, std::string& путь) {
     const std::vector<std::string> имена = ИменаФайлаВещей(папка);
     if (имена.size() > 1)
         return Ответить(Исход::НетФайла, Предупреждение(СтрокиНесколькоФайловВещей(папка, имена)));
-    const std::string путь = ПутьФайлаВещей(папка, имена.empty() ? ИмяФайлаВещей : имена.front());
-
-    // What the journal of a write cut short said, before whatever this open says.
-    std::optional<Сообщение> поЖурналу;
-    const auto неОткрыт = [&путь, &поЖурналу, this](const ОшибкаВВ& ошибка) {
-        std::vector<std::string> строки{
-            "Не удалось открыть файл", путь,
-            (толькоЧитать_ ? "для чтения: " : "для чтения и записи: ") + Причина(ошибка)};
-        if (поЖурналу) строки.insert(строки.begin(), поЖурналу->Строки.begin(), поЖурналу->Строки.end());
-        return СбойФайла(Ошибка(std::move(строки)));
-    };
+    путь = ПутьФайлаВещей(папка, имена.empty() ? ИмяФайлаВещей : имена.front());
 
     std::error_code код;
     const auto состояние = std::filesystem::status(ПутьИзUtf8(путь), код);
@@ -99,69 +100,78 @@ void Редактор::Закрыть() {
     if (код && состояние.type() != std::filesystem::file_type::not_found) {
         const auto условие = код.default_error_condition();
         const bool posix = условие.category() == std::generic_category();
-        return неОткрыт({posix ? условие.value() : код.value(), код.message()});
+        return НеОткрыт(путь, толькоЧитать, {posix ? условие.value() : код.value(), код.message()});
     }
     if (код || !std::filesystem::exists(состояние) || std::filesystem::is_directory(состояние))
         return Ответить(Исход::НетФайла, Предупреждение(std::vector<std::string>{"В каталоге", папка,
                                                                                  "нет необходимых файлов игры"}));
+    return std::nullopt;
+}
 
+}  // namespace
+
+Ответ Редактор::ВыбратьПапку(const std::string& папка, const std::function<void()>& ПередИндексацией) {
+    std::string путь;
+    if (std::optional<Ответ> отказ = НайтиФайл(папка, толькоЧитать_, путь)) return *отказ;
     if (ПередИндексацией) ПередИндексацией();
 
     // A write of ours that a kill or a power cut stopped half way is undone before anything reads
-    // the file; said once, with the rest of this open.
-    поЖурналу = ВернутьПоЖурналу(путь).Известить;
+    // the file; said once, before whatever this open says.
+    const std::optional<Сообщение> поЖурналу = ВернутьПоЖурналу(путь).Известить;
+    Ответ ответ = ОткрытьФайл(папка, путь);
+    if (поЖурналу && ответ.Известить) {
+        auto& строки = ответ.Известить->Строки;
+        строки.insert(строки.begin(), поЖурналу->Строки.begin(), поЖурналу->Строки.end());
+    } else if (поЖурналу) {
+        ответ.Известить = поЖурналу;
+    }
+    return ответ;
+}
 
+КакОткрыть Редактор::КакБратьВещи() const {
+    КакОткрыть как;
+    как.ВзятьВещи = приемВещей_ || запоминатьВещи_;
+    как.Принять = приемВещей_;
+    return как;
+}
+
+Ответ Редактор::ОткрытьФайл(const std::string& папка, const std::string& путь) {
     // The new file is opened before the old one is closed: when it cannot be opened, the game the
     // user was working on stays open, indexed and on display.
-    ОшибкаВВ ошибка;
-    std::unique_ptr<ИсточникБайтов> новый;
-    if (открытие_)
-        новый = открытие_(путь, ошибка);
-    else if (толькоЧитать_)
-        новый = ФайлВещей::ОткрытьДляЧтения(путь, ошибка);
-    else
-        новый = ФайлВещей::Открыть(путь, ошибка);
     std::optional<Отпечаток> отпечаток;
-    if (новый && !ошибка) ошибка = новый->ВзятьОтпечаток(отпечаток);
-    if (!новый || ошибка) return неОткрыт(ошибка);
+    ФайлСИндексом новый = ОткрытьФайлВещей(путь, [&](const std::string& п, ОшибкаВВ& ошибка) {
+        std::unique_ptr<ИсточникБайтов> файл = открытие_ ? открытие_(п, ошибка)
+                                               : толькоЧитать_ ? ФайлВещей::ОткрытьДляЧтения(п, ошибка)
+                                                               : ФайлВещей::Открыть(п, ошибка);
+        if (файл && !ошибка) ошибка = файл->ВзятьОтпечаток(отпечаток);
+        return файл;
+    });
+    if (новый.Сбой != СбойОткрытия::Нет) return НеОткрыт(путь, толькоЧитать_, новый.Ошибка);
 
-    Ответ ответ;
-    ответ.ОчиститьПоля = true;
-    ответ.Известить = поЖурналу;
-    файл_ = std::move(новый);
-    отпечаток_ = отпечаток;
-    отпечатокИзвестен_ = true;
+    ЗакрытьФайл();
     путьФайла_ = путь;
     найдено_ = false;
     показанная_.reset();
-
-    съемка_.reset();
-    if (приемВещей_)
-        съемка_ = std::make_unique<СъемкаВещей>(*файл_, приемВещей_);
-    else if (запоминатьВещи_)
-        съемка_ = std::make_unique<СъемкаВещей>(*файл_);
-    ИтогИндекса индекс = Индексировать(*файл_, std::size_t{1} << 20, съемка_.get());
+    Ответ ответ;
+    ответ.ОчиститьПоля = true;
+    ИндексироватьФайл(новый, КакБратьВещи());
     // Neither failure replaces the index: with the file closed nothing reads it, and the cursor may
     // still move within the old count, as it always could after a damaged file.
-    const auto сЖурналом = [&поЖурналу](Сообщение сообщение) {
-        if (поЖурналу)
-            сообщение.Строки.insert(сообщение.Строки.begin(), поЖурналу->Строки.begin(), поЖурналу->Строки.end());
-        return сообщение;
-    };
-    if (индекс.Ошибка) {
+    if (новый.Сбой == СбойОткрытия::Чтение) {
         ответ.Итог = Исход::ОшибкаФайла;
-        ответ.Известить = сЖурналом(ОшибкаЧтения(путь, индекс.Ошибка));
-        ЗакрытьФайл();
+        ответ.Известить = ОшибкаЧтения(путь, новый.Ошибка);
         return ответ;
     }
-    if (индекс.Поврежден) {
+    if (новый.Сбой == СбойОткрытия::НеФайлВещей) {
         ответ.Итог = Исход::Поврежден;
-        ответ.Известить = сЖурналом(Ошибка("Вероятно, файл <" + путь.substr(папка.size() + 1) + "> поврежден!"));
-        ЗакрытьФайл();
+        ответ.Известить = Ошибка("Вероятно, файл <" + путь.substr(папка.size() + 1) + "> поврежден!");
         return ответ;
     }
-    записи_ = std::move(индекс.Записи);
-    if (съемка_) съемка_->Закончить(записи_);
+    файл_ = std::move(новый.Источник);
+    отпечаток_ = отпечаток;
+    отпечатокИзвестен_ = true;
+    записи_ = std::move(новый.Позиции);
+    съемка_ = std::move(новый.Вещи);
     if (приемВещей_) {
         // Every item is handed on: nothing is kept for later reads.
         отданоПриОткрытии_ = {};

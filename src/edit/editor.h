@@ -62,6 +62,7 @@ struct ТекстыПолей {
 
 class Просмотр;
 
+struct КакОткрыть;
 struct ПравкаВещи;
 struct УчастокЗаписи;
 struct ЗащитаЗаписи;
@@ -131,6 +132,12 @@ public:
     const std::array<std::uint32_t, ЧислоПараметров>& Значения() const { return значения_; }
 
 private:
+    // Opens and indexes the item file `путь` of `папка` in place of the one open; when it does not
+    // open, the one open stays.
+    Ответ ОткрытьФайл(const std::string& папка, const std::string& путь);
+    // What the open's scan takes besides the index: each item handed on (`ОтдаватьПриОткрытии`),
+    // every item kept (`ЗапоминатьВещи`), or nothing (the window).
+    КакОткрыть КакБратьВещи() const;
     // Walks the index from ТекЗапись with the text of tbНайти.
     Ответ Найти(const std::string& текстПоиска);
     // Reads the item at `индекс` and, when every byte of it could be read, makes it the item on display.

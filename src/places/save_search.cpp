@@ -3,7 +3,7 @@
 #include "file/read_open.h"
 #include "file/item_file.h"
 #include "file/item_file_name.h"
-#include "file/item_index.h"
+#include "file/item_open.h"
 #include "file/utf8_path.h"
 
 #include <algorithm>
@@ -51,21 +51,22 @@ struct Находка {
 // the bound the whole search keeps.
 class ИсточникДоСрока final : public ИсточникБайтов {
 public:
-    ИсточникДоСрока(ИсточникБайтов& внутренний, Часы::time_point срок) : внутренний_(внутренний), срок_(срок) {}
+    ИсточникДоСрока(std::unique_ptr<ИсточникБайтов> внутренний, Часы::time_point срок)
+        : внутренний_(std::move(внутренний)), срок_(срок) {}
     ОшибкаВВ Прочесть(std::int64_t смещение, std::span<std::uint8_t> куда, std::size_t& прочитано) override {
         прочитано = 0;
         if (Часы::now() >= срок_) return ОшибкаПоКоду(ETIMEDOUT);
-        return внутренний_.Прочесть(смещение, куда, прочитано);
+        return внутренний_->Прочесть(смещение, куда, прочитано);
     }
     ОшибкаВВ Записать(std::int64_t, std::span<const std::uint8_t>) override { return ОшибкаПоКоду(EBADF); }
     ОшибкаВВ Сбросить() override { return {}; }
-    ОшибкаВВ Размер(std::int64_t& размер) override { return внутренний_.Размер(размер); }
+    ОшибкаВВ Размер(std::int64_t& размер) override { return внутренний_->Размер(размер); }
     void ЧитатьНаперед(std::int64_t смещение, std::int64_t длина) override {
-        внутренний_.ЧитатьНаперед(смещение, длина);
+        внутренний_->ЧитатьНаперед(смещение, длина);
     }
 
 private:
-    ИсточникБайтов& внутренний_;
+    std::unique_ptr<ИсточникБайтов> внутренний_;
     Часы::time_point срок_;
 };
 
@@ -154,15 +155,22 @@ private:
 
 ЧислоВещейФайла СосчитатьВещи(const fs::path& путь, Часы::time_point срок) {
     if (Часы::now() >= срок) return {std::nullopt, "время поиска вышло", true};
-    ОшибкаВВ ошибка;
-    const auto файл = ОткрытьБезСсылок(путь, ошибка);
-    if (!файл) return {std::nullopt, ПричинаСловами(ошибка)};
-    ИсточникДоСрока доСрока(*файл, срок);
-    const ИтогИндекса индекс = Индексировать(доСрока);
-    if (индекс.Ошибка && Часы::now() >= срок) return {std::nullopt, "время поиска вышло", true};
-    if (индекс.Ошибка) return {std::nullopt, ПричинаСловами(индекс.Ошибка)};
-    if (индекс.Поврежден) return {std::nullopt, "вероятно, файл поврежден"};
-    return {static_cast<int>(индекс.Записи.size()), {}};
+    КакОткрыть как;
+    как.Открытие = [&путь, срок](const std::string&, ОшибкаВВ& ошибка) -> std::unique_ptr<ИсточникБайтов> {
+        auto файл = ОткрытьБезСсылок(путь, ошибка);
+        if (!файл) return nullptr;
+        return std::make_unique<ИсточникДоСрока>(std::move(файл), срок);
+    };
+    const ФайлСИндексом файл = ОткрытьИИндексировать(СтрокаПути(путь), как);
+    switch (файл.Сбой) {
+    case СбойОткрытия::Нет: break;
+    case СбойОткрытия::Открытие: return {std::nullopt, ПричинаСловами(файл.Ошибка)};
+    case СбойОткрытия::Чтение:
+        if (Часы::now() >= срок) return {std::nullopt, "время поиска вышло", true};
+        return {std::nullopt, ПричинаСловами(файл.Ошибка)};
+    case СбойОткрытия::НеФайлВещей: return {std::nullopt, "вероятно, файл поврежден"};
+    }
+    return {static_cast<int>(файл.Позиции.size()), {}};
 }
 
 void СосчитатьВещи(ИтогПоискаСохранений& итог, Часы::time_point срок) {
