@@ -109,14 +109,6 @@ std::optional<Отпечаток> Опознать(const fs::path& путь) {
 
 std::string ВСкобках(const ОшибкаВВ& ошибка) { return "(" + ПричинаСловами(ошибка) + ")"; }
 
-std::optional<std::string> ПрочестьФайлПапки(const fs::path& каталог) {
-    std::ifstream файл(каталог / ИмяФайлаПапки, std::ios::binary);
-    if (!файл) return std::nullopt;
-    std::string текст(std::istreambuf_iterator<char>(файл), {});
-    if (текст.ends_with('\n')) текст.pop_back();
-    return текст;
-}
-
 }  // namespace
 
 ОшибкаВВ ХешИсточника(ИсточникБайтов& источник, std::int64_t размер, std::string& хеш) {
@@ -257,6 +249,20 @@ std::optional<std::string> РазобратьОпись(std::string_view тек�
     return ХешИсточника(*источник, размер, хеш);
 }
 
+// The save folder the store records in its file `folder`: none when there is no such file, an error
+// when it cannot be read (then nobody may take the store for one that records no folder).
+ОшибкаВВ ПрочестьФайлПапки(const fs::path& каталог, std::optional<std::string>& папка) {
+    папка.reset();
+    std::string текст;
+    if (ОшибкаВВ ошибка = ПрочестьМалыйФайл(каталог / ИмяФайлаПапки, текст)) {
+        if (ошибка.Код == ENOENT) return {};
+        return ошибка;
+    }
+    if (текст.ends_with('\n')) текст.pop_back();
+    папка = std::move(текст);
+    return {};
+}
+
 // Temporary files are made only by a command that holds the store's lock: one found by the holder
 // was left by a command that was killed.
 bool ВременныйФайл(const std::string& имя) {
@@ -317,7 +323,13 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
     ХранилищеКопий итог(файл, полный, std::move(каталог));
     // A store is used only by the save folder it records: two folders whose names and hashes met
     // would otherwise share backups, and a restore of one would write the other's save.
-    if (const auto папкаХранилища = ПрочестьФайлПапки(итог.каталог_)) {
+    std::optional<std::string> папкаХранилища;
+    if (const ОшибкаВВ ошибка = ПрочестьФайлПапки(итог.каталог_, папкаХранилища)) {
+        отказ = Провал(Исход::ОшибкаФайла, {"Не удалось прочесть каталог резервных копий",
+                                            СтрокаПути(итог.каталог_), ВСкобках(ошибка)});
+        return std::nullopt;
+    }
+    if (папкаХранилища) {
         if (*папкаХранилища != СтрокаПути(полный)) {
             отказ = Провал(Исход::ОшибкаФайла, {"Каталог резервных копий", СтрокаПути(итог.каталог_),
                                                 "принадлежит другой папке:", *папкаХранилища,
@@ -363,7 +375,10 @@ std::optional<ИтогКопий> ХранилищеКопий::Открыть(�
     if (!открытое.Держит)
         return Провал(Исход::ОшибкаФайла,
                       {"Не удалось занять каталог резервных копий", каталог, ВСкобках(ошибка)});
-    if (создать && !ПрочестьФайлПапки(каталог_)) {
+    std::optional<std::string> записанная;
+    if (const ОшибкаВВ о = ПрочестьФайлПапки(каталог_, записанная))
+        return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть каталог резервных копий", каталог, ВСкобках(о)});
+    if (создать && !записанная) {
         if (const ОшибкаВВ о = ЗаписатьМалыйФайл(каталог_ / ИмяФайлаПапки, СтрокаПути(папка_) + "\n"))
             return Провал(Исход::ОшибкаФайла,
                           {"Не удалось записать в каталог резервных копий", каталог, ВСкобках(о)});

@@ -165,5 +165,32 @@ TEST(ХранилищеКопий, НеУдаленнаяСтараяКопия�
     for (const auto& к : копии) EXPECT_NE(к.Путь, старейшая);
 }
 
+// A store whose record of its save folder cannot be read is refused with the reason: taken for a
+// store that records no folder, it would be claimed by this one and its record written over.
+TEST(ХранилищеКопий, НечитаемаяЗаписьПапкиНеПереписывается) {
+    СохранениеСКопией сохранение;
+    ASSERT_TRUE(сохранение.хранилище);
+    const fs::path каталог = сохранение.хранилище->Каталог();
+    fs::create_directories(каталог);
+    const fs::path запись = каталог / "folder";
+    ЗаписатьФайл(запись, {'/', 'x', '\n'});
+    fs::permissions(запись, fs::perms::none);
+    ИтогКопий отказ;
+    std::optional<ХранилищеКопий> хранилище;
+    {
+        const БезОбходаПрав какПользователь;
+        хранилище = ХранилищеКопий::Для(сохранение.файл, отказ);
+        if (хранилище) хранилище->Сделать();
+    }
+    fs::permissions(запись, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string текст = отказ.Известить ? отказ.Известить->Текст("\n") : "";
+    EXPECT_FALSE(хранилище);
+    EXPECT_EQ(отказ.Итог, Исход::ОшибкаФайла) << текст;
+    EXPECT_TRUE(текст.starts_with("Не удалось прочесть каталог резервных копий\n" + СтрокаПути(каталог) +
+                                  "\n(нет прав доступа"))
+        << текст;
+    EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(запись)), (std::vector<std::uint8_t>{'/', 'x', '\n'}));
+}
+
 }  // namespace
 }  // namespace itemed::test
