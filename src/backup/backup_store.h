@@ -28,14 +28,12 @@ struct РезервнаяКопия {
     std::string Хеш;          // SHA-256 of its bytes, recorded when it was made
 };
 
-// How an action of the store ended: as the editor's actions, an outcome and a message (paths in it
-// are UTF-8 as the system gives them; each front end shows them its own way).
-struct ИтогКопий {
-    Исход Итог = Исход::Готово;
-    std::optional<Сообщение> Известить;
+// How an action of the store ended, as the editor's actions do (`ИтогДействия`: paths in the message
+// are UTF-8 as the system gives them; ФайлЗадет: a restore's failed write could not be put back
+// whole), and the backup it concerns.
+struct ИтогКопий : ИтогДействия {
     std::optional<РезервнаяКопия> Копия;  // backup: the copy made or matched; restore: the one put back
     bool Новая = false;                   // backup: a new copy was made
-    bool ФайлЗадет = false;               // restore: a failed write could not be put back whole
 };
 
 // The hash that tells save folders of the same name apart, as hexadecimal digits; tests replace it
@@ -84,7 +82,8 @@ public:
 
     // Copies the item file whole, unless a backup already holds the same bytes (that one then counts
     // as the newest), then keeps the newest `Хранить` backups and the file `сохранить` names (by
-    // identity, not by path).
+    // identity, not by path). An old backup that could not be removed leaves the outcome done, with a
+    // warning that names it and why: the backup asked for is there.
     ИтогКопий Сделать(const std::optional<Отпечаток>& сохранить = {}) const;
 
     // Puts a backup back into the item file: the newest, or `копия` (a path, or a name in this store).
@@ -107,7 +106,14 @@ private:
         : файл_(std::move(файл)), папка_(std::move(папка)), каталог_(std::move(каталог)) {}
     struct Открытое;
     std::optional<ИтогКопий> Открыть(Открытое& открытое, bool создать) const;
+    // Сделать within the store already locked: the copy, then the pruning.
     ИтогКопий СделатьВОткрытом(Открытое& открытое, const std::optional<Отпечаток>& сохранить) const;
+    // The item file's state as the newest backup: copied, or a listed backup with the same bytes
+    // moved to the end of the sequence. The catalog lists a new backup before its name is given.
+    ИтогКопий СкопироватьВОткрытое(Открытое& открытое) const;
+    // The newest `Хранить` backups stay, and the one `сохранить` names; the others leave the catalog,
+    // then the store. A warning naming each one that could not be removed, and why.
+    std::optional<Сообщение> Проредить(Открытое& открытое, const std::optional<Отпечаток>& сохранить) const;
     ИтогКопий ВосстановитьПослеЖурнала(const std::string& копия, bool силой, const ХодВосстановления& ход) const;
 
     std::filesystem::path файл_;     // the item file, as found

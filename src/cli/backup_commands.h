@@ -14,11 +14,13 @@ namespace itemed::cli {
 // usage error when DIR has no item file, a file error when the store cannot be used.
 std::optional<ХранилищеКопий> ОткрытьКопии(const std::string& папка, Писатель& сообщения, int& код);
 
-// Prints the store's answer and returns its exit code.
-int Завершить(const ИтогКопий& итог, Писатель& сообщения);
+// Makes a backup of DIR's item file and says on stderr where it is, after what the store adds (a
+// journal played back first, an old backup it could not remove). The backup made or matched;
+// nothing once the refusal was printed, with its exit code in `код`.
+std::optional<РезервнаяКопия> СделатьКопию(const std::string& папка, Писатель& сообщения, int& код);
 
-// Makes a backup of DIR's item file and says where it is (on stdout too when `вывестиПуть`); when
-// the copy fails before a write (`set --backup`), the message adds that nothing was written.
-int СделатьКопию(const std::string& папка, Среда& среда, bool вывестиПуть);
+// The backup `set --backup` and `apply --backup` make before they write: a refusal adds that nothing
+// was written. Returns the exit code, 0 when the backup is there.
+int СделатьКопиюПередЗаписью(const std::string& папка, Писатель& сообщения);
 
 }  // namespace itemed::cli

@@ -96,12 +96,16 @@ std::string ПапкаИгры(const std::string& аргумент);
 // not: no such file, or several spellings of it.
 std::optional<std::filesystem::path> ФайлИгры(const std::string& папка, Писатель& сообщения);
 
-// Writes the answer's message and returns its exit code.
-int Завершить(const Ответ& ответ, Писатель& сообщения);
+// The one way the command line ends an action of the editor or of the backup store: its message
+// on stderr, its outcome as the exit code.
+int Завершить(const ИтогДействия& итог, Писатель& сообщения);
+// The same for an action that did not give what the command needs (no file held, no item shown):
+// never 0, an outcome that says done is a file error.
+int ЗавершитьБезРезультата(const ИтогДействия& итог, Писатель& сообщения);
 
 // After a write into the save made while `удержание` held the signals: when one came meanwhile,
-// says so and in which state the write left the file (by `ответ`), then lets it end the program.
-void ОтпуститьПослеЗаписи(УдержаниеСигналов& удержание, const Ответ& ответ, Писатель& сообщения);
+// says so and in which state the write left the file (by `итог`), then lets it end the program.
+void ОтпуститьПослеЗаписи(УдержаниеСигналов& удержание, const ИтогДействия& итог, Писатель& сообщения);
 
 // Opens DIR/items.000 through the model. Returns an exit code, 0 when the editor holds the file.
 int Открыть(Редактор& редактор, const std::string& папка, Писатель& сообщения);

@@ -40,15 +40,11 @@ inline constexpr int СтрокаНазвания = -1;
 // What the window must do after an action, in this order: refill boxes, show the item, show the
 // message, empty every "tb" box, put the focus. A damaged file is reported while the boxes still
 // hold what they held; no answer both shows an item and empties the boxes.
-struct Ответ {
-    Исход Итог = Исход::Готово;
+struct Ответ : ИтогДействия {
     std::vector<std::pair<int, std::string>> Дозаполнить;  // row -> text for an emptied box
     bool ОчиститьПоля = false;                             // empty all 26 text boxes
     std::optional<ВидВещи> Вывести;
-    std::optional<Сообщение> Известить;
     std::optional<int> Фокус;  // the box to focus: a row of `Параметры` or СтрокаНазвания; none: leave it
-    // A write failed and putting the old bytes back failed too: an item may be half written.
-    bool ФайлЗадет = false;
 };
 
 // What the window holds in its boxes when "Записать параметры" is pressed.

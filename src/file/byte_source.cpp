@@ -14,6 +14,15 @@ namespace itemed {
     return {код, std::strerror(код)};
 }
 
+ОшибкаВВ ОшибкаИзКода(const std::error_code& код) {
+    if (!код) return {};
+    const std::error_condition условие = код.default_error_condition();
+    std::string слова = код.message();
+    if (условие.category() == std::generic_category()) return {условие.value(), std::move(слова)};
+    if (слова.empty()) слова = "ошибка " + std::string(код.category().name()) + " " + std::to_string(код.value());
+    return {КодСистемы, std::move(слова)};
+}
+
 ОшибкаВВ БайтыВПамяти::Прочесть(std::int64_t смещение, std::span<std::uint8_t> куда, std::size_t& прочитано) {
     прочитано = 0;
     if (смещение < 0) return ОшибкаПоКоду(EINVAL);

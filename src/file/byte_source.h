@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace itemed {
@@ -30,8 +31,16 @@ inline constexpr int КодКвоты = EDQUOT;
 inline constexpr int КодКвоты = -3;
 #endif
 
+// Code used for an error the system names only in its own words (no errno value stands for it).
+inline constexpr int КодСистемы = -4;
+
 // The error for an errno value (or КодЗаКонцомФайла), with the system's reason in words.
 ОшибкаВВ ОшибкаПоКоду(int код);
+// The error a std::error_code of the standard library stands for (none for none): its errno value
+// where it has one (the standard library maps a Windows code onto it where it can), else
+// КодСистемы with the system's words. Its number is never read as an errno value: on Windows the
+// same number means another error.
+ОшибкаВВ ОшибкаИзКода(const std::error_code& код);
 
 // Whether `длина` bytes at `смещение` lie within data of `размер` bytes: a write never makes the data
 // grow, so one reaching past the end is refused whole (КодЗаКонцомФайла), before any byte of it.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,17 @@ enum class Исход {
     НетФайла,     // the folder has no items.000
     Поврежден,    // no "__G521" in the file
     ОшибкаФайла,  // the file cannot be opened, read or written, or changed on disk meanwhile
+};
+
+// How an action ended, what it tells the user, and whether it may have left the file half written:
+// what every action of the editor model (`Ответ`) and of the backup store (`ИтогКопий`) returns
+// first, so that each front end has one way to show it (the command line: the message on stderr and
+// an exit code; the window: a message box whose icon is the message's own).
+struct ИтогДействия {
+    Исход Итог = Исход::Готово;
+    std::optional<Сообщение> Известить;
+    // A write failed and putting the old bytes back failed too: the file may be half written.
+    bool ФайлЗадет = false;
 };
 
 // Opens an item file; tests replace it to inject faults.

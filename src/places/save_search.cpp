@@ -129,7 +129,7 @@ private:
                 // Named once, however many roads lead to it.
                 if (std::none_of(итог.Закрытые.begin(), итог.Закрытые.end(),
                                  [&](const НепрочитаннаяПапка& з) { return БезСсылок(з.Папка) == настоящая; }))
-                    итог.Закрытые.push_back({шаг.Папка, ОшибкаПоКоду(код.value())});
+                    итог.Закрытые.push_back({шаг.Папка, ОшибкаИзКода(код)});
                 continue;
             }
             if (имена.empty()) continue;

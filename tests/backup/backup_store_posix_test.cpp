@@ -1,5 +1,7 @@
-// The backup store on what only POSIX makes: a store folder its user cannot read.
+// The backup store on what only POSIX makes: a store folder its user cannot read, a folder on the
+// way to a store or a backup that cannot be looked into, an old backup its user may not remove.
 
+#include "common/case_names.h"
 #include "common/fake_home.h"
 #include "common/item_fixture.h"
 #include "common/system_support.h"
@@ -9,6 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+
+#include <unistd.h>
 
 namespace itemed::test {
 namespace {
@@ -41,6 +49,147 @@ TEST(ХранилищеКопий, НечитаемоеХранилищеГов�
         EXPECT_NE(текст.find("нет прав доступа"), std::string::npos) << текст;
         EXPECT_NE(текст.find(СтрокаПути(хранилище->Каталог())), std::string::npos) << текст;
     }
+}
+
+// A save folder with its own state folder and one backup in its store.
+struct СохранениеСКопией {
+    ВременнаяПапка состояние, папка, другая;
+    ПеременнаяОкружения xdg{"XDG_STATE_HOME", состояние.Строка().c_str()};
+    fs::path файл = ПутьИзUtf8(папка.ЗаписатьВещи(СобратьФайл({ВещьДляФайла{"Axe"}}).Байты));
+    std::optional<ХранилищеКопий> хранилище = [this] {
+        ИтогКопий отказ;
+        return ХранилищеКопий::Для(файл, отказ);
+    }();
+};
+
+struct СлучайНепроверяемого {
+    const char* Имя;
+    // The folder made unsearchable, and the action that then meets it.
+    std::function<fs::path(СохранениеСКопией&)> Закрыть;
+    std::function<ИтогКопий(const ХранилищеКопий&, const fs::path& закрытая)> Действие;
+    const char* Начало;  // what the message begins with
+};
+void PrintTo(const СлучайНепроверяемого& с, std::ostream* os) { *os << с.Имя; }
+
+class НепроверяемоеМесто : public ::testing::TestWithParam<СлучайНепроверяемого> {};
+
+// A place the store cannot look into is an error with the system's reason, never "no backups" nor
+// "no such backup": those would send the player looking for a mistake that is not there.
+TEST_P(НепроверяемоеМесто, НазываетПричинуАНеОтсутствие) {
+    const auto& с = GetParam();
+    СохранениеСКопией сохранение;
+    ASSERT_TRUE(сохранение.хранилище);
+    ASSERT_TRUE(сохранение.хранилище->Сделать().Новая);
+    const std::vector<std::uint8_t> было = ПрочестьВесьФайл(СтрокаПути(сохранение.файл));
+    const fs::path закрытая = с.Закрыть(сохранение);
+    fs::permissions(закрытая, fs::perms::none);
+    ИтогКопий итог;
+    {
+        const БезОбходаПрав какПользователь;
+        итог = с.Действие(*сохранение.хранилище, закрытая);
+    }
+    fs::permissions(закрытая, fs::perms::owner_all);
+    const std::string текст = итог.Известить ? итог.Известить->Текст("\n") : "";
+    EXPECT_EQ(итог.Итог, Исход::ОшибкаФайла) << текст;
+    EXPECT_TRUE(текст.starts_with(с.Начало)) << текст;
+    EXPECT_NE(текст.find("(нет прав доступа"), std::string::npos) << текст;
+    EXPECT_EQ(текст.find("Резервных копий нет"), std::string::npos) << текст;
+    EXPECT_EQ(текст.find("Нет такой резервной копии"), std::string::npos) << текст;
+    EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(сохранение.файл)), было);
+}
+
+fs::path ПапкаХранилищ(СохранениеСКопией& с) { return с.хранилище->Каталог().parent_path(); }
+
+const СлучайНепроверяемого СлучаиНепроверяемых[] = {
+    {"ListWithStoresFolderClosed", ПапкаХранилищ,
+     [](const ХранилищеКопий& х, const fs::path&) {
+         std::vector<РезервнаяКопия> копии;
+         return х.Перечислить(копии);
+     },
+     "Не удалось прочесть каталог резервных копий"},
+    {"RestoreNewestWithStoresFolderClosed", ПапкаХранилищ,
+     [](const ХранилищеКопий& х, const fs::path&) { return х.Восстановить("", false); },
+     "Не удалось прочесть каталог резервных копий"},
+    {"RestoreNamedCopyInClosedFolder",
+     [](СохранениеСКопией& с) {
+         const fs::path закрытая = с.другая.Путь() / "closed";
+         fs::create_directory(закрытая);
+         fs::copy_file(с.хранилище->Список().front().Путь, закрытая / "items.000");
+         return закрытая;
+     },
+     [](const ХранилищеКопий& х, const fs::path& закрытая) {
+         return х.Восстановить(СтрокаПути(закрытая / "items.000"), true);
+     },
+     "Не удалось проверить, есть ли резервная копия"},
+};
+INSTANTIATE_TEST_SUITE_P(Места, НепроверяемоеМесто, ::testing::ValuesIn(СлучаиНепроверяемых), ИмяИзСлучая{});
+
+// An old backup the pruning may not remove (a sticky store folder of another owner, as a shared
+// state folder can be) is named with the reason; the new backup is made all the same, so the
+// outcome stays done, with a warning. The old one leaves the catalog, and the warning says so.
+TEST(ХранилищеКопий, НеУдаленнаяСтараяКопияНазванаВПредупреждении) {
+    СохранениеСКопией сохранение;
+    ASSERT_TRUE(сохранение.хранилище);
+    const ХранилищеКопий& хранилище = *сохранение.хранилище;
+    for (std::uint32_t i = 0; i < ХранилищеКопий::Хранить; ++i) {
+        ВещьДляФайла вещь{"Axe"};
+        вещь.С(Ряд::Доспех, 100 + i);
+        ЗаписатьФайл(сохранение.файл, СобратьФайл({вещь}).Байты);
+        ASSERT_TRUE(хранилище.Сделать().Новая);
+    }
+    const fs::path старейшая = хранилище.Список().back().Путь;
+    // Only the owner of the file or of its folder may remove it from a sticky folder.
+    constexpr uid_t чужой = 54321;
+    if (::chown(СтрокаПути(старейшая).c_str(), чужой, чужой) != 0 && errno == EPERM)
+        GTEST_SKIP() << "only root gives a file another owner";
+    ASSERT_EQ(::chown(СтрокаПути(хранилище.Каталог()).c_str(), чужой, чужой), 0) << std::strerror(errno);
+    fs::permissions(хранилище.Каталог(), fs::perms::all | fs::perms::sticky_bit);
+    ЗаписатьФайл(сохранение.файл, СобратьФайл({ВещьДляФайла{"Bow"}}).Байты);
+    ИтогКопий итог;
+    {
+        const БезОбходаПрав какПользователь;
+        итог = хранилище.Сделать();
+    }
+    const std::string текст = итог.Известить ? итог.Известить->Текст("\n") : "";
+    EXPECT_EQ(итог.Итог, Исход::Готово) << текст;
+    EXPECT_TRUE(итог.Новая);
+    ASSERT_TRUE(итог.Известить);
+    EXPECT_EQ(итог.Известить->Вид, Значок::Предупреждение);
+    EXPECT_NE(текст.find("Резервная копия сделана, но старые копии сверх 20 последних удалены не все"),
+              std::string::npos)
+        << текст;
+    EXPECT_NE(текст.find("\n" + СтрокаПути(старейшая) + "\n(операция не разрешена"), std::string::npos) << текст;
+    EXPECT_TRUE(fs::exists(старейшая));
+    const auto копии = хранилище.Список();
+    EXPECT_EQ(копии.size(), ХранилищеКопий::Хранить);
+    for (const auto& к : копии) EXPECT_NE(к.Путь, старейшая);
+}
+
+// A store whose record of its save folder cannot be read is refused with the reason: taken for a
+// store that records no folder, it would be claimed by this one and its record written over.
+TEST(ХранилищеКопий, НечитаемаяЗаписьПапкиНеПереписывается) {
+    СохранениеСКопией сохранение;
+    ASSERT_TRUE(сохранение.хранилище);
+    const fs::path каталог = сохранение.хранилище->Каталог();
+    fs::create_directories(каталог);
+    const fs::path запись = каталог / "folder";
+    ЗаписатьФайл(запись, {'/', 'x', '\n'});
+    fs::permissions(запись, fs::perms::none);
+    ИтогКопий отказ;
+    std::optional<ХранилищеКопий> хранилище;
+    {
+        const БезОбходаПрав какПользователь;
+        хранилище = ХранилищеКопий::Для(сохранение.файл, отказ);
+        if (хранилище) хранилище->Сделать();
+    }
+    fs::permissions(запись, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string текст = отказ.Известить ? отказ.Известить->Текст("\n") : "";
+    EXPECT_FALSE(хранилище);
+    EXPECT_EQ(отказ.Итог, Исход::ОшибкаФайла) << текст;
+    EXPECT_TRUE(текст.starts_with("Не удалось прочесть каталог резервных копий\n" + СтрокаПути(каталог) +
+                                  "\n(нет прав доступа"))
+        << текст;
+    EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(запись)), (std::vector<std::uint8_t>{'/', 'x', '\n'}));
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 // The command line on what only a POSIX system has: a program started with descriptor 0, 1 or 2
 // closed (Windows starts none so), and a reader that closes its pipe early (Windows' broken pipe is
 // the same failed write in writer_win.cpp); store commands run at once, a store's lock held by a
-// process that is then killed, a store behind a bind mount of the save folder.
+// process that is then killed, a store behind a bind mount of the save folder; a store that cannot
+// be read and an old backup that cannot be removed, met in-process by a thread without the
+// capabilities that override file modes.
 
 #include "cli_test_support.h"
 #include "common/fake_home.h"
+#include "backup/backup_store.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -365,6 +370,70 @@ TEST(КоманднаяСтрока, ХранилищеВПапкеИгрыЧе�
     EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
     EXPECT_NE(итог.Сообщения.find("лежит в папке игры"), std::string::npos) << итог.Сообщения;
     EXPECT_EQ(имена, std::vector<std::string>{"items.000"});
+}
+
+// ---- A store that cannot be read, a backup that cannot be removed -----------------------------------
+
+// In this process: dropped capabilities hold for this thread only, never for a program it starts.
+Итог ВыполнитьЗдесь(const std::vector<std::string>& аргументы) {
+    std::ostringstream вывод, сообщения;
+    const int код = cli::Выполнить(аргументы, вывод, сообщения);
+    return {код, вывод.str(), сообщения.str()};
+}
+
+TEST(КоманднаяСтрока, BackupsНечитаемогоХранилищаГоворитПочемуАНеЧтоКопийНет) {
+    ИграСХранилищем игра;
+    ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, cli::КодГотово);
+    const fs::path хранилища = игра.Хранилище().parent_path();
+    fs::permissions(хранилища, fs::perms::none);
+    Итог итог;
+    {
+        const БезОбходаПрав какПользователь;
+        итог = ВыполнитьЗдесь({"backups", игра.папка.Строка()});
+    }
+    fs::permissions(хранилища, fs::perms::owner_all);
+    EXPECT_EQ(итог.Код, cli::КодОшибкаФайла) << итог.Сообщения;
+    EXPECT_EQ(итог.Вывод, "");
+    EXPECT_TRUE(итог.Сообщения.starts_with("Не удалось прочесть каталог резервных копий\n" +
+                                           игра.Хранилище().string() + "\n(нет прав доступа"))
+        << итог.Сообщения;
+}
+
+// The backup asked for is made, so `backup` ends with 0 and prints its path; the old backup it
+// could not remove is named on stderr with the reason.
+TEST(КоманднаяСтрока, BackupСНеудаленнойСтаройКопиейУдаетсяСПредупреждением) {
+    ИграСХранилищем игра;
+    for (std::uint32_t i = 0; i < ХранилищеКопий::Хранить; ++i) {
+        auto вещи = Вещи();
+        вещи[1].С(Р("Доспех"), 100 + i);
+        ЗаписатьФайл(игра.путь, СобратьФайл(вещи).Байты);
+        ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, cli::КодГотово);
+    }
+    fs::path старейшая;
+    for (const auto& п : fs::directory_iterator(игра.Хранилище()))
+        if (п.path().filename().string().starts_with("items.000.") &&
+            (старейшая.empty() || п.path().filename() < старейшая.filename()))
+            старейшая = п.path();
+    // Only the owner of the file or of its folder may remove it from a sticky folder.
+    constexpr uid_t чужой = 54321;
+    if (::chown(старейшая.c_str(), чужой, чужой) != 0 && errno == EPERM)
+        GTEST_SKIP() << "only root gives a file another owner";
+    ASSERT_EQ(::chown(игра.Хранилище().c_str(), чужой, чужой), 0) << std::strerror(errno);
+    fs::permissions(игра.Хранилище(), fs::perms::all | fs::perms::sticky_bit);
+    ЗаписатьФайл(игра.путь, СобратьФайл(Вещи()).Байты);
+    Итог итог;
+    {
+        const БезОбходаПрав какПользователь;
+        итог = ВыполнитьЗдесь({"backup", игра.папка.Строка()});
+    }
+    EXPECT_EQ(итог.Код, cli::КодГотово) << итог.Сообщения;
+    EXPECT_TRUE(итог.Вывод.starts_with(игра.Хранилище().string() + "/items.000.")) << итог.Вывод;
+    EXPECT_NE(итог.Сообщения.find("удалены не все. Не удалось удалить\n" + старейшая.string() +
+                                  "\n(операция не разрешена"),
+              std::string::npos)
+        << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("Резервная копия сделана: "), std::string::npos) << итог.Сообщения;
+    EXPECT_TRUE(fs::exists(старейшая));
 }
 
 }  // namespace

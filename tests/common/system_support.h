@@ -36,7 +36,8 @@ private:
 };
 
 // Until destroyed, this thread meets file permissions as any user does, root too: the capabilities
-// that override them leave its effective set (only a folder's mode can then make it unreadable).
+// that override them leave its effective set (only a folder's mode can then make it unreadable, and
+// a sticky folder keeps another owner's file from being removed).
 class БезОбходаПрав {
 public:
     БезОбходаПрав();

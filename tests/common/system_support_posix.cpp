@@ -69,7 +69,7 @@ bool Возможности(__user_cap_data_struct (&данные)[2], bool за
     __user_cap_data_struct данные[2]{};
     if (!Возможности(данные, false)) return;
     прежние_ = данные[0].effective;
-    данные[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    данные[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
     сброшены_ = Возможности(данные, true);
 }
 

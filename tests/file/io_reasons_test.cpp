@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 namespace itemed::test {
 namespace {
@@ -72,6 +73,44 @@ TEST(ПричинаСловами, ЗаКонцомНеизвестныеКод�
     EXPECT_EQ(ПричинаСловами({12345, ""}), "ошибка ввода-вывода 12345");
     EXPECT_EQ(ПричинаСловами({}), "причина неизвестна");
 }
+
+// A category the system names in its own words only, as Windows names most of its codes.
+class КатегорияУстройства final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "device"; }
+    std::string message(int) const override { return "устройство не ответило"; }
+};
+const КатегорияУстройства категорияУстройства;
+
+struct СлучайКодаБиблиотеки {
+    const char* Имя;
+    std::error_code Код;
+    int Ожидаемый;        // ОшибкаВВ::Код
+    const char* Причина;  // how ПричинаСловами begins
+};
+void PrintTo(const СлучайКодаБиблиотеки& с, std::ostream* os) { *os << с.Имя; }
+
+class ОшибкаИзКодаБиблиотеки : public ::testing::TestWithParam<СлучайКодаБиблиотеки> {};
+
+// The standard library's error codes (a folder walk, a check that a file exists) are worded as the
+// file's own errors; a number of another category is never read as an errno value, whose words
+// would then be another error's.
+TEST_P(ОшибкаИзКодаБиблиотеки, СловамиАНеЧужимЧислом) {
+    const auto& с = GetParam();
+    const ОшибкаВВ ошибка = ОшибкаИзКода(с.Код);
+    EXPECT_EQ(ошибка.Код, с.Ожидаемый);
+    EXPECT_TRUE(ПричинаСловами(ошибка).starts_with(с.Причина)) << ПричинаСловами(ошибка);
+}
+
+const СлучайКодаБиблиотеки СлучаиКодовБиблиотеки[] = {
+    {"None", {}, 0, "причина неизвестна"},
+    {"GenericAccess", std::make_error_code(std::errc::permission_denied), EACCES, "нет прав доступа"},
+    // ENOENT's number is also Windows' own code for a missing file.
+    {"SystemNotFound", std::error_code(ENOENT, std::system_category()), ENOENT, "файл или папка не найдены"},
+    {"OwnWordsOnly", std::error_code(EACCES, категорияУстройства), КодСистемы, "устройство не ответило"},
+};
+INSTANTIATE_TEST_SUITE_P(Коды, ОшибкаИзКодаБиблиотеки, ::testing::ValuesIn(СлучаиКодовБиблиотеки),
+                         test::ИмяИзСлучая{});
 
 }  // namespace
 }  // namespace itemed::test
