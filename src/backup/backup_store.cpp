@@ -149,6 +149,23 @@ std::string ИмяХранилища(const fs::path& папка, const ХешП�
     return имя + "-" + цифры;
 }
 
+bool ВПапкеИгры(const fs::path& папка, const fs::path& каталог) {
+    // Not by the text of the paths, nor through a link or a bind mount that shows the save folder
+    // again on the way.
+    std::error_code код;
+    const auto путь = fs::weakly_canonical(каталог, код).lexically_normal();
+    const auto [где, _] = std::mismatch(папка.begin(), папка.end(), путь.begin(), путь.end());
+    bool внутри = где == папка.end();
+    if (const auto отпечаток = Опознать(папка); отпечаток && !внутри) {
+        for (fs::path часть = каталог; !внутри; часть = часть.parent_path()) {
+            const auto звено = Опознать(часть);
+            внутри = звено && ТотЖеФайл(*звено, *отпечаток);
+            if (!часть.has_relative_path()) break;
+        }
+    }
+    return внутри;
+}
+
 // ---- The catalog ---------------------------------------------------------------------------------------
 
 namespace {
@@ -301,21 +318,10 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
     const fs::path полный = ПолныйПуть(файл.parent_path().empty() ? fs::path(".") : файл.parent_path());
     auto каталог = состояние / "backups" / ПутьИзUtf8(ИмяХранилища(полный, хеш));
 
-    // Nothing but items.000 is ever written into the save folder: not by the text of the paths, nor
-    // through a link or a bind mount that shows the save folder again on the way to the store.
     std::error_code код;
-    const auto хранилище = fs::weakly_canonical(каталог, код).lexically_normal();
-    const auto [где, _] = std::mismatch(полный.begin(), полный.end(), хранилище.begin(), хранилище.end());
-    bool внутри = где == полный.end();
-    if (const auto папка = Опознать(полный); папка && !внутри) {
-        for (fs::path часть = каталог; !внутри; часть = часть.parent_path()) {
-            const auto звено = Опознать(часть);
-            внутри = звено && ТотЖеФайл(*звено, *папка);
-            if (!часть.has_relative_path()) break;
-        }
-    }
-    if (внутри) {
-        отказ = Провал(Исход::ОшибкаФайла, {"Каталог резервных копий", СтрокаПути(хранилище),
+    if (ВПапкеИгры(полный, каталог)) {
+        отказ = Провал(Исход::ОшибкаФайла, {"Каталог резервных копий",
+                                            СтрокаПути(fs::weakly_canonical(каталог, код).lexically_normal()),
                                             "лежит в папке игры; задайте другой в XDG_STATE_HOME"});
         return std::nullopt;
     }

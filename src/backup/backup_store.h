@@ -51,6 +51,10 @@ std::filesystem::path ПолныйПуть(const std::filesystem::path& папк
 // than a file name may be.
 std::string ИмяХранилища(const std::filesystem::path& папка, const ХешПути& хеш = {});
 
+// Whether `каталог` (a folder in the state folder, made or not) lies in the save folder `папка` (a full
+// path). Nothing but items.000 is ever written into the save folder: the game and a cloud sync see it.
+bool ВПапкеИгры(const std::filesystem::path& папка, const std::filesystem::path& каталог);
+
 // What a restore lets tests do between its steps.
 struct ХодВосстановления {
     ОткрытиеФайла Открытие;  // opens the item file for writing (default: ФайлВещей::Открыть)

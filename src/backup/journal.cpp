@@ -143,7 +143,12 @@ fs::path ПутьЖурнала(const fs::path& файл, std::string& прич�
     const fs::path полная = ПолныйПуть(файл.parent_path().empty() ? fs::path(".") : файл.parent_path());
     // A folder named as the save folder's store, so that a save's journal and backups are found
     // together; the short file name inside leaves room for the temporary name it is written under.
-    return состояние / "journals" / ПутьИзUtf8(ИмяХранилища(полная)) / "journal";
+    const fs::path журналы = состояние / "journals" / ПутьИзUtf8(ИмяХранилища(полная));
+    if (ВПапкеИгры(полная, журналы)) {
+        причина = "каталог " + СтрокаПути(состояние) + " лежит в папке игры; задайте другой в XDG_STATE_HOME";
+        return {};
+    }
+    return журналы / "journal";
 }
 
 ОшибкаВВ ЗаписатьЖурнал(const fs::path& журнал, ИсточникБайтов& файл, std::string_view путьФайла,

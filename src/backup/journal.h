@@ -27,7 +27,7 @@ struct СтарыеБайты {
 };
 
 // Where the journal of the item file `файл` lives. Empty, with the reason in `причина`, when the
-// state folder is not known.
+// state folder is not known or lies in the save folder.
 std::filesystem::path ПутьЖурнала(const std::filesystem::path& файл, std::string& причина);
 
 // Writes the journal of a write into `файл` (the open save, whose identity and size it records): the

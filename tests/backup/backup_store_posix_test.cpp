@@ -1,11 +1,13 @@
 // The backup store on what only POSIX makes: a store folder its user cannot read, a folder on the
-// way to a store or a backup that cannot be looked into, an old backup its user may not remove.
+// way to a store or a backup that cannot be looked into, an old backup its user may not remove, a
+// state folder in a bind mount of the save folder.
 
 #include "common/case_names.h"
 #include "common/fake_home.h"
 #include "common/item_fixture.h"
 #include "common/system_support.h"
 #include "backup/backup_store.h"
+#include "backup/journal.h"
 #include "file/utf8_path.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +192,23 @@ TEST(ХранилищеКопий, НечитаемаяЗаписьПапкиН�
                                   "\n(нет прав доступа"))
         << текст;
     EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(запись)), (std::vector<std::uint8_t>{'/', 'x', '\n'}));
+}
+
+// A bind mount shows the save folder again under a path of its own: neither the store nor a write's
+// journal goes there.
+TEST(ХранилищеКопий, СостояниеВПривязкеПапкиИгрыОтказ) {
+    ВременнаяПапка папка, точка;
+    const fs::path файл = ПутьИзUtf8(папка.ЗаписатьВещи(СобратьФайл({ВещьДляФайла{"Axe"}}).Байты));
+    const МонтированиеТолькоДляЧтения монтирование(папка.Путь(), точка.Путь());
+    if (!монтирование.Отказ().empty()) GTEST_SKIP() << монтирование.Отказ();
+    ПеременнаяОкружения xdg("XDG_STATE_HOME", СтрокаПути(точка.Путь() / "state").c_str());
+    ИтогКопий отказ;
+    EXPECT_FALSE(ХранилищеКопий::Для(файл, отказ));
+    const std::string текст = отказ.Известить ? отказ.Известить->Текст("\n") : "";
+    EXPECT_NE(текст.find("лежит в папке игры"), std::string::npos) << текст;
+    std::string причина;
+    EXPECT_EQ(ПутьЖурнала(файл, причина), fs::path());
+    EXPECT_NE(причина.find("лежит в папке игры"), std::string::npos) << причина;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The backup store and the restore, in-process: a game that saves between the restore's copy and its
 // write, the bytes a restore writes, a failing write, the store's name and owner, the chosen backup
 // kept through pruning; one copy per state through undo and redo, checksums, the store's own order
-// against a clock that steps back, a store made before checksums, the lock and left-over files.
+// against a clock that steps back, a store made before checksums, the lock and left-over files; a
+// state folder in the save folder, a store without its owner, a save that changes while it is copied.
 
 #include "common/failing_source.h"
 #include "common/fake_home.h"
@@ -9,6 +10,7 @@
 #include "common/case_names.h"
 #include "backup/backup_os.h"
 #include "backup/backup_store.h"
+#include "backup/journal.h"
 #include "file/item_file.h"
 #include "file/item_index.h"
 #include "file/utf8_path.h"
@@ -674,6 +676,198 @@ TEST(ХранилищеКопий, ПереписатьОтличияОткат�
     EXPECT_FALSE(ПереписатьОтличия(копия, файл, прежняя, 100).Ошибка);
     EXPECT_EQ(файл.Байты, данные);
 }
+
+// ---- The store never lies in the save folder ------------------------------------------------------
+
+// The save folder is <корень>/game; the state folder each case names, from the same root.
+struct СлучайМестаСостояния {
+    const char* Имя;
+    std::function<fs::path(const fs::path& корень)> Состояние;
+    bool ВПапкеИгры;
+};
+void PrintTo(const СлучайМестаСостояния& с, std::ostream* поток) { *поток << с.Имя; }
+
+// Whatever lies in `папка`, by name.
+std::set<std::string> Содержимое(const fs::path& папка) {
+    std::set<std::string> имена;
+    for (const auto& элемент : fs::directory_iterator(папка)) имена.insert(ИмяФайла(элемент.path()));
+    return имена;
+}
+
+class МестоСостояния : public ::testing::TestWithParam<СлучайМестаСостояния> {};
+
+// The game and a cloud sync see the save folder: neither the backups nor a write's journal go
+// there, however the state folder reaches it, and a name that merely begins like it is elsewhere.
+TEST_P(МестоСостояния, ВПапкеИгрыНичегоНеКладется) {
+    const auto& с = GetParam();
+    ВременнаяПапка корень;
+    const fs::path игра = корень.Путь() / "game";
+    fs::create_directories(игра);
+    fs::create_directories(корень.Путь() / "other");
+    const auto байты = СобратьФайл(Вещи(1)).Байты;
+    ЗаписатьФайл(игра / "items.000", байты);
+    const fs::path состояние = с.Состояние(корень.Путь());
+    ПеременнаяОкружения xdg(ПеременнаяСостояния, СтрокаПути(состояние).c_str());
+
+    ИтогКопий отказ;
+    const auto хранилище = ХранилищеКопий::Для(игра / "items.000", отказ);
+    std::string причина;
+    const fs::path журнал = ПутьЖурнала(игра / "items.000", причина);
+    if (с.ВПапкеИгры) {
+        EXPECT_FALSE(хранилище);
+        EXPECT_EQ(отказ.Итог, Исход::ОшибкаФайла);
+        EXPECT_NE(Текст(отказ).find("лежит в папке игры"), std::string::npos) << Текст(отказ);
+        EXPECT_TRUE(журнал.empty()) << СтрокаПути(журнал);
+        EXPECT_NE(причина.find("лежит в папке игры"), std::string::npos) << причина;
+    } else {
+        ASSERT_TRUE(хранилище) << Текст(отказ);
+        EXPECT_TRUE(хранилище->Сделать().Новая);
+        EXPECT_FALSE(журнал.empty()) << причина;
+    }
+    EXPECT_EQ(Содержимое(игра), std::set<std::string>{"items.000"});
+    EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(игра / "items.000")), байты);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, МестоСостояния,
+    ::testing::Values(
+        СлучайМестаСостояния{"SaveFolderItself", [](const fs::path& к) { return к / "game"; }, true},
+        СлучайМестаСостояния{"BelowSaveFolder", [](const fs::path& к) { return к / "game" / "state" / "deep"; },
+                             true},
+        СлучайМестаСостояния{"ThroughDotDot", [](const fs::path& к) { return к / "other" / ".." / "game"; }, true},
+#ifndef _WIN32  // links a user makes
+        СлучайМестаСостояния{"ThroughLink",
+                             [](const fs::path& к) {
+                                 fs::create_directory_symlink(к / "game", к / "other" / "link");
+                                 return к / "other" / "link" / "state";
+                             },
+                             true},
+#endif
+        СлучайМестаСостояния{"NameBeginsAsSaveFolder", [](const fs::path& к) { return к / "game-state"; }, false},
+        СлучайМестаСостояния{"BesideSaveFolder", [](const fs::path& к) { return к / "other"; }, false}),
+    ИмяИзСлучая{});
+
+// ---- A store without the record of its save folder ---------------------------------------------------
+
+struct СлучайБезЗаписиПапки {
+    const char* Имя;
+    // What the store holds besides its backups (none is its record of the save folder).
+    std::vector<std::string> Файлы;
+    bool СКопией;  // it holds a backup too
+};
+void PrintTo(const СлучайБезЗаписиПапки& с, std::ostream* поток) { *поток << с.Имя; }
+
+class БезЗаписиПапки : public ::testing::TestWithParam<СлучайБезЗаписиПапки> {};
+
+// Whose backups a store without its record holds nobody can tell: they are never listed, restored or
+// pruned for this folder, and the store is not claimed. A store with no backup yet (its first
+// backup killed before it wrote the record) is this folder's, and gets the record.
+TEST_P(БезЗаписиПапки, СКопиямиНеБерется) {
+    const auto& с = GetParam();
+    Сохранение сохранение;
+    const fs::path каталог = сохранение.Хранилище().Каталог();
+    fs::create_directories(каталог);
+    for (const auto& имя : с.Файлы) ЗаписатьФайл(каталог / имя, {'x'});
+    const auto чужая = СобратьФайл(Вещи(8)).Байты;
+    const fs::path копия = каталог / "items.000.20260101T000000.000000Z";
+    if (с.СКопией) ЗаписатьФайл(копия, чужая);
+    ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(5)).Байты);
+    const auto правленые = сохранение.Байты();
+    const auto было = Содержимое(каталог);
+
+    ИтогКопий отказ;
+    const auto хранилище = ХранилищеКопий::Для(сохранение.файл, отказ);
+    if (с.СКопией) {
+        ASSERT_FALSE(хранилище);
+        EXPECT_EQ(отказ.Итог, Исход::ОшибкаФайла);
+        EXPECT_NE(Текст(отказ).find("не записано, какой папке он принадлежит"), std::string::npos) << Текст(отказ);
+        EXPECT_NE(Текст(отказ).find(СтрокаПути(каталог)), std::string::npos) << Текст(отказ);
+        EXPECT_EQ(Содержимое(каталог), было);
+        EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(копия)), чужая);
+        EXPECT_EQ(сохранение.Байты(), правленые);
+        return;
+    }
+    ASSERT_TRUE(хранилище) << Текст(отказ);
+    const ИтогКопий итог = хранилище->Сделать();
+    ASSERT_TRUE(итог.Новая) << Текст(итог);
+    std::ifstream запись(каталог / "folder", std::ios::binary);
+    std::string папка;
+    std::getline(запись, папка);
+    EXPECT_EQ(папка, СтрокаПути(fs::canonical(сохранение.папка.Путь())));
+    ASSERT_EQ(хранилище->Список().size(), 1u);
+    EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(хранилище->Список().front().Путь)), правленые);
+    EXPECT_FALSE(fs::exists(каталог / "folder.123-456.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Случаи, БезЗаписиПапки,
+                         ::testing::Values(СлучайБезЗаписиПапки{"BackupAlone", {}, true},
+                                           СлучайБезЗаписиПапки{"BackupAndCatalog", {"lock", "catalog"}, true},
+                                           СлучайБезЗаписиПапки{"FirstBackupKilledBeforeRecord",
+                                                                {"lock", "folder.123-456.tmp"},
+                                                                false}),
+                         ИмяИзСлучая{});
+
+// ---- The file changes while it is copied ---------------------------------------------------------------
+
+struct СлучайПеремены {
+    const char* Имя;
+    std::function<void(const fs::path& файл)> Игра;  // what the game does to the save meanwhile
+};
+void PrintTo(const СлучайПеремены& с, std::ostream* поток) { *поток << с.Имя; }
+
+class ПеременаПриКопии : public ::testing::TestWithParam<СлучайПеремены> {};
+
+// The store's clock is read between the checksum of the save and its copy: a game that saves there
+// leaves a copy that is neither state. It is not kept, and the next backup copies the new state.
+TEST_P(ПеременаПриКопии, КопияНеЗаписывается) {
+    Сохранение сохранение;
+    auto хранилище = сохранение.Хранилище();
+    ASSERT_TRUE(хранилище.Сделать().Новая);
+    ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(5)).Байты);
+    const auto копии = хранилище.Список();
+    const auto было = Содержимое(хранилище.Каталог());
+    std::string опись;
+    std::getline(std::ifstream(хранилище.Каталог() / "catalog", std::ios::binary), опись, '\0');
+
+    bool сыграно = false;
+    хранилище.Часы = [&] {
+        if (!сыграно) GetParam().Игра(сохранение.файл);
+        сыграно = true;
+        return std::chrono::system_clock::now();
+    };
+    const ИтогКопий итог = хранилище.Сделать();
+    ASSERT_TRUE(сыграно);
+    EXPECT_EQ(итог.Итог, Исход::ОшибкаФайла);
+    EXPECT_NE(Текст(итог).find("изменился, пока с него делалась копия"), std::string::npos) << Текст(итог);
+    EXPECT_FALSE(итог.Новая);
+    EXPECT_FALSE(итог.Копия);
+    EXPECT_EQ(Содержимое(хранилище.Каталог()), было) << "no copy, no temporary file";
+    std::string описьПосле;
+    std::getline(std::ifstream(хранилище.Каталог() / "catalog", std::ios::binary), описьПосле, '\0');
+    EXPECT_EQ(описьПосле, опись);
+    ASSERT_EQ(хранилище.Список().size(), копии.size());
+    EXPECT_EQ(хранилище.Список().front().Путь, копии.front().Путь);
+
+    const auto сейчас = сохранение.Байты();
+    const ИтогКопий снова = хранилище.Сделать();
+    ASSERT_TRUE(снова.Новая) << Текст(снова);
+    EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(снова.Копия->Путь)), сейчас);
+    EXPECT_EQ(хранилище.ПроверитьКопию(*снова.Копия).Итог, Исход::Готово);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ПеременаПриКопии,
+    ::testing::Values(
+        // Length and time as before: only the bytes tell.
+        СлучайПеремены{"RewrittenTimePutBack", [](const fs::path& ф) { ПереписатьНаМесте(ф, true); }},
+        СлучайПеремены{"Grown",
+                       [](const fs::path& ф) {
+                           auto байты = ПрочестьВесьФайл(СтрокаПути(ф));
+                           байты.resize(байты.size() + 4096, 'x');
+                           ЗаписатьФайл(ф, байты);
+                       }},
+        СлучайПеремены{"Shrunk", [](const fs::path& ф) { fs::resize_file(ф, fs::file_size(ф) - 1); }}),
+    ИмяИзСлучая{});
 
 }  // namespace
 }  // namespace itemed::test

@@ -1,9 +1,11 @@
 // Writes that survive: the built program, unchanged, run with a small preloaded library that stops it
 // at a chosen write into items.000 (write_fault_shim.cpp): a real SIGKILL there and then the next
 // command, a real SIGINT, SIGTERM or SIGHUP there, the game renaming a new file over the save there,
-// and a second copy of the program while the first holds the save.
+// and a second copy of the program while the first holds the save; the game saving while a backup
+// copies the save.
 #include "cli_test_support.h"
 #include "common/fake_home.h"
+#include "file/utf8_path.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +303,39 @@ TEST(Журнал, ЧтениеИПробаНаМонтированииТоль�
     const Итог запись = ЗапуститьВ(игра.папка, {"set", точка.Строка(), "1", "Доспех=3"}, игра.выводы);
     EXPECT_EQ(запись.Код, 4) << запись.Сообщения;
     EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+}
+
+// The game saves while a backup copies the save: the copy holds the bytes read before, which the
+// save no longer holds. No backup is recorded, nothing is left in the store, and the next backup
+// copies the save as it is now.
+TEST(РезервнаяКопия, ФайлИзменившийсяВоВремяКопииНеЗаписывается) {
+    Состояние состояние;
+    Игра игра;
+    Итог итог;
+    {
+        const Сбой сбой("grow", 0);
+        итог = игра.Выполнить({"backup", "{DIR}"});
+    }
+    EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("изменился, пока с него делалась копия"), std::string::npos) << итог.Сообщения;
+    auto выросший = игра.файл.Байты;
+    выросший.push_back('x');
+    ASSERT_EQ(игра.Байты(), выросший) << "the game saved";
+    const auto Копии = [&] {
+        std::vector<fs::path> копии;
+        for (const auto& хранилище : fs::directory_iterator(состояние.папка.Путь() / "itemed" / "backups"))
+            for (const auto& файл : fs::directory_iterator(хранилище))
+                if (СтрокаПути(файл.path().filename()).find("items.000") != std::string::npos)
+                    копии.push_back(файл.path());
+        return копии;
+    };
+    EXPECT_TRUE(Копии().empty()) << "neither a backup nor its temporary file";
+
+    const Итог снова = игра.Выполнить({"backup", "{DIR}"});
+    EXPECT_EQ(снова.Код, 0) << снова.Сообщения;
+    const auto копии = Копии();
+    ASSERT_EQ(копии.size(), 1u);
+    EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(копии.front())), выросший);
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 //   replace     the file copied and the copy renamed over the path, as a game saving does; the
 //               write goes on into the file the program has open
 //   sleep       a pause of $ITEMED_FAULT_MS milliseconds, holding whatever the program holds
+//   grow        (no write counted) right after the program's first copy out of the file
+//               (copy_file_range, as a backup copies it), one byte appended to the file, as a game
+//               saving then would: the bytes copied are still those the program read before it
 // The program's own code is not changed: these are the same binaries the player runs.
 #include <dlfcn.h>
+#include <errno.h>
 #include <climits>
 #include <fcntl.h>
 #include <limits.h>
@@ -75,7 +79,35 @@ void before_write(int fd) {
     }
 }
 
+void after_copy(int fd) {
+    static int grown;
+    char path[PATH_MAX];
+    const char* what = getenv("ITEMED_FAULT_DO");
+    if (grown || !what || strcmp(what, "grow") != 0 || !is_target(fd, path, sizeof path)) return;
+    grown = 1;
+    const int out = open(path, O_WRONLY | O_APPEND);
+    if (out < 0) return;
+    const ssize_t written = write(out, "x", 1);
+    (void)written;
+    close(out);
+}
+
 }  // namespace
+
+// Whatever the system's own call does (a copy, or a refusal the program then copies around), the
+// file grows after it.
+extern "C" ssize_t copy_file_range(int fd_in, loff_t* off_in, int fd_out, loff_t* off_out, size_t len,
+                                   unsigned int flags) {
+    static ssize_t (*real)(int, loff_t*, int, loff_t*, size_t, unsigned int);
+    if (!real)
+        real = reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int)>(
+            dlsym(RTLD_NEXT, "copy_file_range"));
+    const ssize_t n = real(fd_in, off_in, fd_out, off_out, len, flags);
+    const int saved = errno;
+    after_copy(fd_in);
+    errno = saved;
+    return n;
+}
 
 extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
     static ssize_t (*real)(int, const void*, size_t, off_t);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace itemed::test {
@@ -18,6 +19,14 @@ enum class ВидСбоя {
     Короткая,  // a read returns about half of what was asked, without an error; a write stores about
                // half of its bytes and then reports `Код`
 };
+
+// How a case of a parameterised suite prints, and so how it is named (ИмяПоПечати): in ASCII, as
+// GoogleTest takes nothing else in a name; otherwise an enum prints as its raw bytes.
+inline void PrintTo(ОперацияВВ операция, std::ostream* os) {
+    constexpr const char* имена[] = {"Read", "Write", "Flush", "Size"};
+    *os << имена[static_cast<int>(операция)];
+}
+inline void PrintTo(ВидСбоя вид, std::ostream* os) { *os << (вид == ВидСбоя::Ошибка ? "Error" : "Short"); }
 
 struct Сбой {
     ОперацияВВ Операция = ОперацияВВ::Чтение;

@@ -1,10 +1,15 @@
 // A whole edit through the window: open, search, change, write, and the bytes on disk; a refused
-// write names the box and puts the focus in it.
+// write names the box and puts the focus in it; a write the disk refuses says how it left the item.
 
+#include "common/case_names.h"
 #include "common/code_page.h"
+#include "common/failing_source.h"
 #include "file/utf8_path.h"
 #include "input_limit.h"
 #include "ui_test_support.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace itemed::test {
 namespace {
@@ -35,10 +40,12 @@ protected:
         файл = СобратьФайл(Вещи());
         ЗаписатьФайл(игра / "items.000", файл.Байты);
         путь = СтрокаПути(игра / "items.000");
-        Открыть();
+        Открыть(Модель());
         ВыбратьИгру();
         ASSERT_TRUE(протокол.Сообщения.empty());
     }
+    // The window's own model unless a test gives another.
+    virtual std::unique_ptr<Редактор> Модель() { return nullptr; }
     void ВыбратьИгру() {
         ASSERT_TRUE(окно->ПерейтиВПапку(QtПуть(игра)));
         Нажать("cbКаталог");
@@ -141,6 +148,61 @@ TEST_F(Правка, ВыходЗакрываетФайлИОкно) {
     EXPECT_FALSE(окно->Модель().ФайлОткрыт());
     EXPECT_FALSE(окно->isVisible());
 }
+
+// ---- A write the disk refuses ----------------------------------------------------------------------
+
+struct СлучайСбояОкна {
+    const char* Имя;
+    bool ВозвратНеУдался;  // putting the old bytes back fails as well
+};
+void PrintTo(const СлучайСбояОкна& с, std::ostream* os) { *os << с.Имя; }
+
+class СбойЗаписиВОкне : public Правка, public ::testing::WithParamInterface<СлучайСбояОкна> {
+protected:
+    std::unique_ptr<Редактор> Модель() override {
+        return std::make_unique<Редактор>(СистемныйФормат(), ОткрытиеСоСбоями(план));
+    }
+    std::shared_ptr<ПланСбоев> план = std::make_shared<ПланСбоев>();
+};
+
+// The name reaches the disk, the armour finds it full. The message box says that the item may be
+// half written when the old name could not be put back, and only then; once the disk recovers the
+// same press writes the whole item.
+TEST_P(СбойЗаписиВОкне, СообщениеГоворитКакОставленаВещь) {
+    const auto& с = GetParam();
+    Найти("КУРТ");
+    Ввести("tbНазвание", "Кожаный жилет");
+    Ввести("tbДоспех", "30");
+    план->Взвести({ОперацияВВ::Запись, 2, с.ВозвратНеУдался, ВидСбоя::Ошибка, ENOSPC});
+    Нажать("cbЗапись");
+    ASSERT_EQ(протокол.Сообщения.size(), 1u);
+    const QString т = протокол.Сообщения[0].Текст;
+    EXPECT_EQ(протокол.Сообщения[0].Вид, Значок::Ошибка) << т.toStdString();
+    EXPECT_TRUE(т.startsWith("Не удалось записать файл\n")) << т.toStdString();
+    EXPECT_TRUE(т.contains("items.000")) << т.toStdString();
+    EXPECT_TRUE(т.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << т.toStdString();
+    EXPECT_TRUE(т.contains("Параметры не записаны.")) << т.toStdString();
+    EXPECT_EQ(т.contains("Вернуть прежние байты вещи тоже не удалось"), с.ВозвратНеУдался) << т.toStdString();
+    EXPECT_EQ(т.contains("вещь в файле может быть записана не полностью."), с.ВозвратНеУдался) << т.toStdString();
+    EXPECT_EQ(ПрочестьВесьФайл(путь) == файл.Байты, !с.ВозвратНеУдался);
+    EXPECT_EQ(Поле("tbНазвание")->text(), "Кожаный жилет") << "what was typed stays for the next press";
+    EXPECT_EQ(Поле("tbДоспех")->text(), "30");
+
+    план->Снять();
+    Нажать("cbЗапись");
+    ASSERT_EQ(протокол.Сообщения.size(), 2u);
+    EXPECT_EQ(протокол.Сообщения[1].Текст, "Параметры записаны");
+    auto ждём = файл.Байты;
+    const ПозицияВещи поз = файл.Позиции[1];
+    const std::string имя = Cp("Кожаный жилет ");
+    std::copy(имя.begin(), имя.end(), ждём.begin() + поз.Начало - 1 + СмещениеНазвания);
+    ждём[static_cast<std::size_t>(поз.Данные - 1 + Параметры[Ряд::Доспех].Смещение)] = 30;
+    EXPECT_EQ(ПрочестьВесьФайл(путь), ждём);
+}
+
+INSTANTIATE_TEST_SUITE_P(Случаи, СбойЗаписиВОкне,
+                         ::testing::Values(СлучайСбояОкна{"PutBack", false}, СлучайСбояОкна{"PutBackFails", true}),
+                         ИмяИзСлучая{});
 
 }  // namespace
 }  // namespace itemed::test
