@@ -90,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "Минимальный урон не может быть равен 0, если максимальный урон больше 0",
                      СтрокаМинУрона,
                      {}},
+        // Its characters would be dropped without a word: the box holds 8.
+        СлучайОтказа{"NameLongerThanField",
+                     {},
+                     "Longer name!",
+                     "Название длиннее поля в файле: не более 8 знаков",
+                     СтрокаНазвания,
+                     {}},
         СлучайОтказа{"NameCharOutsideCodePage",
                      {},
                      "Меч☃",
@@ -261,17 +268,15 @@ TEST(Запись, ПредметБезУронаОстаетсяБезУрон�
     EXPECT_EQ(ПолеВФайле(игра.Байты(), игра.Файл.Позиции[1], СтрокаМаксУрона), 0u);
 }
 
-TEST(Запись, НазваниеДополняетсяИОбрезаетсяПоДлинеПоля) {
+TEST(Запись, НазваниеДополняетсяДоДлиныПоля) {
     struct Случай {
         std::string Текст;
         std::string ВФайле;  // Windows-1251, the 8 bytes of the field
     };
     const std::vector<Случай> случаи{
-        {"Ab", "Ab      "},
-        {"  Ab", "  Ab    "},  // the text goes as typed: only the display trims
-        {"Longer name!", "Longer n"},
-        {"Щит", Cp("Щит") + "     "},
-        {"", "Sword   "},  // an emptied name box leaves the name alone
+        {"Ab", "Ab      "},           {"  Ab", "  Ab    "},  // the text goes as typed: only the display trims
+        {"Longer n", "Longer n"},                            // a longer one is refused (ОтказЗаписи)
+        {"Щит", Cp("Щит") + "     "}, {"", "Sword   "},      // an emptied name box leaves the name alone
     };
     for (const auto& с : случаи) {
         Игра игра(Вещи());
@@ -323,8 +328,9 @@ TEST(Запись, ХранимыеЗначенияТолькоДляЧтени�
     ТекстыПолей тексты = игра.Показать(2);
     const auto до = игра.Байты();
     const auto& вещь = игра.Файл.Позиции[2];
-    тексты.Значения[Доспех] = "zz";          // never examined: the field is kept as stored
-    тексты.Значения[СтрокаМинУрона] = "12";  // the pair is kept, and not checked either
+    // What such a box takes (its shown value, however spelt, or nothing) is kept as stored.
+    тексты.Значения[Доспех] = "2147483648.0";
+    тексты.Значения[СтрокаМинУрона] = "";
     тексты.Значения[СтрокаМаксУрона] = "";
     тексты.Значения[Жизнь] = "77";
     const Ответ ответ = игра.Редактор.Записать(тексты);
