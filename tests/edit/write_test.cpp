@@ -3,6 +3,12 @@
 
 #include "common/case_names.h"
 #include "editor_test_support.h"
+#include "backup/journal.h"
+#include "common/fake_home.h"
+#include "file/utf8_path.h"
+
+#include <filesystem>
+#include <optional>
 
 namespace itemed::test {
 namespace {
@@ -364,6 +370,56 @@ TEST(Запись, ПослеНеудачногоПоискаПишетсяПо�
     EXPECT_EQ(ПолеВФайле(после, игра.Файл.Позиции[0], Доспех), 99u);
     const auto разрешено = БайтыВещи(до, игра.Файл.Позиции[0]);
     for (std::size_t i : ИзменившиесяБайты(до, после)) EXPECT_TRUE(разрешено.count(i)) << i;
+}
+
+// What keeps a write from beginning, checked as a restore checks it, in the same words with the
+// window's own advice: another copy holding the save's lock, a journal of an interrupted write.
+TEST(Запись, ДругаяКопияИЖурналПрерваннойЗаписиОстанавливают) {
+#ifdef _WIN32
+    constexpr const char* ПеременнаяСостояния = "LOCALAPPDATA";
+#else
+    constexpr const char* ПеременнаяСостояния = "XDG_STATE_HOME";
+#endif
+    ВременнаяПапка состояние;
+    const ПеременнаяОкружения переменная(ПеременнаяСостояния, состояние.Строка().c_str());
+    for (const bool журнал : {false, true}) {
+        SCOPED_TRACE(журнал ? "journal" : "another copy");
+        Игра игра(Вещи());
+        игра.Редактор.ВестиЖурнал(true);
+        ТекстыПолей тексты = игра.Показать(0);
+        тексты.Значения[Доспех] = "9";
+        ОшибкаВВ ошибка;
+        const auto другая = ФайлВещей::Открыть(игра.Путь, ошибка);
+        ASSERT_TRUE(другая) << ошибка.Причина;
+        std::optional<Замок> замок;
+        std::filesystem::path путьЖурнала;
+        if (журнал) {
+            std::string причина;
+            путьЖурнала = ПутьЖурнала(ПутьИзUtf8(игра.Путь), причина);
+            ASSERT_FALSE(путьЖурнала.empty()) << причина;
+            std::filesystem::create_directories(путьЖурнала.parent_path());
+            ЗаписатьФайл(путьЖурнала, {1, 2, 3});
+        } else {
+            замок.emplace(*другая, false, 0);
+        }
+        const auto до = игра.Байты();
+
+        const Ответ ответ = игра.Редактор.Записать(тексты);
+
+        EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
+        const std::vector<std::string> строки =
+            журнал ? std::vector<std::string>{"Найден журнал прерванной записи в файл", игра.Путь,
+                                              "Выберите папку с сохраненной игрой еще раз: прежние байты "
+                                              "вернутся по журналу.",
+                                              "Параметры не записаны."}
+                   : std::vector<std::string>{"Файл", игра.Путь,
+                                              "сейчас записывает другая копия программы; попробуйте еще раз, "
+                                              "когда она закончит.",
+                                              "Параметры не записаны."};
+        EXPECT_EQ(ответ.Известить, (Сообщение{строки, Значок::Ошибка}));
+        EXPECT_EQ(игра.Байты(), до);
+        if (журнал) std::filesystem::remove(путьЖурнала);
+    }
 }
 
 TEST(Запись, НечегоСохранять) {
