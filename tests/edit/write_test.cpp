@@ -230,6 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайПрочтения{"Octal", false, "&O17", 15}, СлучайПрочтения{"SignAfterZero", false, "0-", 0}),
     test::ИмяИзСлучая{});
 
+// A disabled box given its shown value spelt otherwise keeps that value, whatever the locale: read by
+// a Russian locale's rules, "0.0" alone would be refused.
+TEST(Запись, ЗакрытоеПолеСТемЖеЧисломВДругойЗаписиВЛюбойЛокали) {
+    Игра игра(Вещи(), {}, ПоРусски);
+    const ТекстыПолей тексты = СПравками(игра.Показать(1), {{СтрокаМинУрона, "0.0"}, {СтрокаМаксУрона, "0.0"}});
+    const auto до = игра.Байты();
+    const Ответ ответ = игра.Редактор.Записать(тексты);
+    EXPECT_EQ(ответ.Итог, Исход::Готово) << (ответ.Известить ? ответ.Известить->Текст("\n") : "");
+    EXPECT_EQ(игра.Байты(), до);
+}
+
 struct СлучайУрона {
     const char* Имя;
     std::string Мин, Макс;
