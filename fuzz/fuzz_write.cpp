@@ -160,8 +160,8 @@ void СверитьЗначения(const std::vector<std::uint8_t>& байты,
     if (основа + std::uint64_t{1} > 9999 || максимум > 9999) Провал("damage beyond its limit", основа, разброс);
 }
 
-// The name field holds the box's text in the code page, cut or padded with spaces to the stored
-// length; an empty box leaves the name as it was.
+// The name field holds the box's text in the code page, padded with spaces to the stored length (a
+// longer name is refused); an empty box leaves the name as it was.
 void СверитьНазвание(const std::vector<std::uint8_t>& было, const std::vector<std::uint8_t>& стало,
                      const ПозицияВещи& поз, const std::string& текст) {
     const std::size_t начало = static_cast<std::size_t>(поз.Начало - 1);
@@ -223,6 +223,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (стало[i] != было[i] && !можно[i])
                 Провал("a byte outside the item's fields changed", static_cast<long long>(i));
         СверитьЗначения(стало, файл->Позиции[вещь], вид);
+        // A disabled box takes no other value than the one it shows, whatever text it was given.
+        for (int r = 0; r < ЧислоПараметров; ++r)
+            if (!вид.Поля[static_cast<std::size_t>(r)].Доступно &&
+                Значение(стало, файл->Позиции[вещь], r) != Значение(было, файл->Позиции[вещь], r))
+                Провал("a disabled box was written", r);
         СверитьНазвание(было, стало, файл->Позиции[вещь], тексты.Название);
         было = стало;
     }

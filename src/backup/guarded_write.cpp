@@ -4,7 +4,9 @@
 #include "file/utf8_path.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace itemed {
 
@@ -21,6 +23,26 @@ std::vector<std::string> СтрокиСбояЗаписи(const ИтогЗапи
         return {"Не удалось удалить журнал отката", СтрокаПути(защита.Журнал), ПричинаСловами(итог.ОшибкаЖурнала)};
     return {итог.ЗаписиПрошли ? "Не удалось сохранить на диске файл" : "Не удалось записать файл", путь,
             ПричинаСловами(итог.Ошибка)};
+}
+
+std::optional<std::vector<std::string>> ПомехаЗаписи(const Замок& замок, const std::string& файл, bool сЖурналом,
+                                                     std::string_view какВернуть, ЗащитаЗаписи& защита) {
+    if (замок.Занят())
+        return std::vector<std::string>{
+            "Файл", файл, "сейчас записывает другая копия программы; попробуйте еще раз, когда она закончит."};
+    if (!сЖурналом) return std::nullopt;
+    std::string причина;
+    защита.Журнал = ПутьЖурнала(ПутьИзUtf8(файл), причина);
+    защита.ПутьФайла = файл;
+    if (защита.Журнал.empty()) return std::vector<std::string>{"Некуда записать журнал отката: " + причина};
+    std::error_code код;
+    const bool естьЖурнал = std::filesystem::exists(защита.Журнал, код);
+    if (код)
+        return std::vector<std::string>{"Не удалось проверить, нет ли журнала прерванной записи",
+                                        СтрокаПути(защита.Журнал), "(" + ПричинаСловами(ОшибкаИзКода(код)) + ")"};
+    if (естьЖурнал)
+        return std::vector<std::string>{"Найден журнал прерванной записи в файл", файл, std::string(какВернуть)};
+    return std::nullopt;
 }
 
 bool ПутьНаТотЖеФайл(const ИсточникБайтов& источник) {

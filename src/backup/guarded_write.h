@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace itemed {
@@ -42,6 +44,14 @@ struct ЗащитаЗаписи {
     std::filesystem::path Журнал;
     std::string ПутьФайла;  // the save as the user named it, recorded in the journal
 };
+
+// What keeps a guarded write into the save `файл` (as messages show it) from beginning, checked right
+// before it with the save's lock `замок` taken: another copy of the program writing it; with a
+// journal (`сЖурналом`), no place for one, or the journal of an interrupted write still standing (a
+// new one would take its place), `какВернуть` then saying how that one is played back. The lines of
+// the refusal, or nothing, `защита` then set for the write.
+std::optional<std::vector<std::string>> ПомехаЗаписи(const Замок& замок, const std::string& файл, bool сЖурналом,
+                                                     std::string_view какВернуть, ЗащитаЗаписи& защита);
 
 // Writes the runs in order and flushes once; with a journal, their old bytes are made durable there
 // first and the journal is removed last. After the flush the path must still name the file written.

@@ -59,11 +59,9 @@ class ФорматПоЗнакам final : public CLI::Formatter {
 public:
     std::string make_option(const CLI::Option* опция, bool позиционный) const override {
         const std::string слева = make_option_name(опция, позиционный) + make_option_opts(опция);
-        const auto знаков = std::count_if(слева.begin(), слева.end(),
-                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
         std::stringstream итог;
         CLI::detail::format_help(итог, слева, make_option_desc(опция),
-                                 get_column_width() + слева.size() - static_cast<std::size_t>(знаков));
+                                 get_column_width() + слева.size() - ЗнаковUtf8(слева));
         return итог.str();
     }
 };

@@ -6,8 +6,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-
 namespace itemed::cli {
 
 namespace {
@@ -35,11 +33,15 @@ private:
     bool Пишет() const override { return true; }
 
     int ВыполнитьНадВещью(Редактор& редактор, std::int64_t, const ВидВещи& вид, Среда& среда) override {
-        if (const int код = ПроверитьПравку(вид, правка_, среда.Сообщения)) return код;
+        const ТекстыПолей тексты = ТекстыПослеПравки(вид, правка_);
+        // What no box can take is refused before a backup is made; the write checks the rest.
+        if (const auto отказ = ПроверитьПоля(вид, тексты)) {
+            Сообщить(среда.Сообщения, отказ->Причина);
+            return КодОтказ;
+        }
         if (копия_) {
             if (const int код = СделатьКопиюПередЗаписью(Папка(), среда.Сообщения)) return код;
         }
-        const ТекстыПолей тексты = ТекстыПослеПравки(вид, правка_);
         УдержаниеСигналов удержание;
         const Ответ ответ = редактор.Записать(тексты);
         const int код = Завершить(ответ, среда.Сообщения);
@@ -76,29 +78,6 @@ private:
             if (!правка.Значения.emplace(*строка, текст.substr(равно + 1)).second) {
                 Сообщить(сообщения, "Поле " + std::string(ИмяПоля(*строка)) + " указано дважды");
                 return КодИспользование;
-            }
-        }
-        return КодГотово;
-    }
-
-    // What the window would never let through: typing into a disabled box, or past the name field.
-    static int ПроверитьПравку(const ВидВещи& вид, const Правка& правка, Писатель& сообщения) {
-        for (const auto& [строка, текст] : правка.Значения) {
-            const auto& поле = вид.Поля[static_cast<std::size_t>(строка)];
-            if (!поле.Доступно || поле.ТолькоЧтение) {
-                Сообщить(сообщения, "Поле " + std::string(ИмяПоля(строка)) + " у этой вещи изменить нельзя");
-                return КодОтказ;
-            }
-        }
-        // Characters past the length of the name field would be dropped without a word.
-        if (правка.Название) {
-            const auto знаков = std::count_if(правка.Название->begin(), правка.Название->end(), [](char c) {
-                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-            });
-            if (знаков > вид.МаксДлинаНазвания) {
-                Сообщить(сообщения, "Название длиннее поля в файле: не более " +
-                                        std::to_string(вид.МаксДлинаНазвания) + " знаков");
-                return КодОтказ;
             }
         }
         return КодГотово;

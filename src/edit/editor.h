@@ -179,6 +179,7 @@ private:
     std::array<std::uint32_t, ЧислоПараметров> значения_{};
     std::array<bool, ЧислоПараметров> толькоЧтение_{};
     Урон показанныйУрон_{};  // the damage the boxes were given, to refill an emptied damage box
+    ВидВещи вид_;            // the boxes as the display filled them, for what a box cannot take
     ОбразВещи образ_;        // the bytes of the item on display, as read or as the last own write left them
     bool запоминатьВещи_ = false;
     bool журнал_ = false;

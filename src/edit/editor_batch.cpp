@@ -95,11 +95,6 @@ std::optional<std::int64_t> ЦелоеЧисло(std::string_view текст) {
     return число;
 }
 
-std::size_t ЗнаковUtf8(std::string_view т) {
-    return static_cast<std::size_t>(
-        std::count_if(т.begin(), т.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // One row against the item it names, read as `образ`: nothing when the row changes nothing, a refusal,
 // or the item's bytes as the window's write would leave them.
 void ПроверитьСтроку(const СтрокаЛиста& строка, int индекс, ОбразВещи& образ, const ЧисловойФормат& формат,
@@ -132,10 +127,7 @@ void ПроверитьСтроку(const СтрокаЛиста& строка, 
     bool меняется = false;
     const std::string_view название = строка.Ячейка(СтолбецНазвания);
     if (!название.empty() && название != показ.Вид.Название) {
-        // Characters past the length of the name field would be dropped without a word.
-        if (ЗнаковUtf8(название) > static_cast<std::size_t>(показ.Вид.МаксДлинаНазвания))
-            return отказ("name", "Название длиннее поля в файле: не более " +
-                                     std::to_string(показ.Вид.МаксДлинаНазвания) + " знаков");
+        if (auto причина = ПроверитьПоле(показ.Вид, СтрокаНазвания, название)) return отказ("name", *причина);
         // The window cannot type one; a spreadsheet program leaves one behind from a line break.
         if (ЕстьУправляющие(название))
             return отказ("name",
@@ -155,15 +147,9 @@ void ПроверитьСтроку(const СтрокаЛиста& строка, 
         const std::string_view ячейка = строка.Ячейка(ПервыйСтолбецПоля + static_cast<int>(r));
         const ПолеНаЭкране& поле = показ.Вид.Поля[r];
         if (ячейка.empty() || ячейка == поле.Текст) continue;  // an empty cell keeps the value
-        if (!поле.Доступно || поле.ТолькоЧтение) {
-            // What the window would never let through: typing into a disabled or read-only box. The
-            // same number spelt otherwise ("0.0") is no change.
-            if (ЭтоЧисло(ячейка) && ТекстВЧисло(ячейка) == ТекстВЧисло(поле.Текст)) continue;
-            return отказ(Параметры[r].Ключ,
-                         поле.ТолькоЧтение
-                             ? "Значение только для показа: редактор его не записывает"
-                             : "Поле " + std::string(Параметры[r].Ключ) + " у этой вещи изменить нельзя");
-        }
+        // Before the spreadsheet's own checks, so that `set` given the same value says the same.
+        if (auto причина = ПроверитьПоле(показ.Вид, static_cast<int>(r), ячейка))
+            return отказ(Параметры[r].Ключ, *причина);
         if (ВЭкспоненте(ячейка)) {
             // The same number spelt so is no change; any other is what a spreadsheet program rounded
             // for a column formatted in exponent notation.

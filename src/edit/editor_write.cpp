@@ -5,12 +5,8 @@
 
 #include "editor_detail.h"
 #include "item_write.h"
-#include "backup/journal.h"
-#include "file/utf8_path.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <span>
 
 namespace itemed {
@@ -76,28 +72,14 @@ const Замок& Редактор::Запереть() {
 }
 
 bool Редактор::ГотовКЗаписи(const Замок& замок, ЗащитаЗаписи& защита, std::string_view последствие, Ответ& ответ) {
-    const auto отказ = [&](std::vector<std::string> строки) {
-        строки.emplace_back(последствие);
-        ответ.Итог = Исход::ОшибкаФайла;
-        ответ.Известить = Ошибка(std::move(строки));
-        return false;
-    };
-    if (замок.Занят())
-        return отказ({"Файл", путьФайла_,
-                      "сейчас записывает другая копия программы; попробуйте еще раз, когда она "
-                      "закончит."});
-    // A system without such locks (some network file systems) writes as it always did.
-    if (!журнал_) return true;
-    std::string причина;
-    защита.Журнал = ПутьЖурнала(ПутьИзUtf8(путьФайла_), причина);
-    защита.ПутьФайла = путьФайла_;
-    if (защита.Журнал.empty()) return отказ({"Некуда записать журнал отката: " + причина});
-    std::error_code код;
-    // A journal of an earlier write not yet played back: a new one would take its place.
-    if (std::filesystem::exists(защита.Журнал, код) || код)
-        return отказ({"Найден журнал прерванной записи в файл", путьФайла_,
-                      "Выберите папку с сохраненной игрой еще раз: прежние байты вернутся по журналу."});
-    return true;
+    auto строки =
+        ПомехаЗаписи(замок, путьФайла_, журнал_,
+                     "Выберите папку с сохраненной игрой еще раз: прежние байты вернутся по журналу.", защита);
+    if (!строки) return true;
+    строки->emplace_back(последствие);
+    ответ.Итог = Исход::ОшибкаФайла;
+    ответ.Известить = Ошибка(std::move(*строки));
+    return false;
 }
 
 bool Редактор::ПроверитьТексты(const ТекстыПолей& тексты, ПравкаВещи& правка, Ответ& ответ) const {
@@ -114,6 +96,7 @@ std::vector<УчастокЗаписи> Редактор::Сформироват
     показ.Значения = значения_;
     показ.ТолькоЧтение = толькоЧтение_;
     показ.ПоказанныйУрон = показанныйУрон_;
+    показ.Вид = вид_;
     return показ;
 }
 
@@ -127,6 +110,31 @@ std::vector<int> СрезанныеЗначения(const ТекстыПолей
     return итог;
 }
 
+std::optional<std::string> ПроверитьПоле(const ВидВещи& вид, int строка, std::string_view текст) {
+    if (строка == СтрокаНазвания) {
+        // Characters past the length of the name field would be dropped without a word.
+        if (ЗнаковUtf8(текст) <= static_cast<std::size_t>(вид.МаксДлинаНазвания)) return std::nullopt;
+        return "Название длиннее поля в файле: не более " + std::to_string(вид.МаксДлинаНазвания) + " знаков";
+    }
+    const ПолеНаЭкране& поле = вид.Поля[static_cast<std::size_t>(строка)];
+    if (поле.Доступно && !поле.ТолькоЧтение) return std::nullopt;
+    if (текст.empty() || текст == поле.Текст || (ЭтоЧисло(текст) && ТекстВЧисло(текст) == ТекстВЧисло(поле.Текст)))
+        return std::nullopt;
+    std::string отказ =
+        "Поле " + std::string(Параметры[static_cast<std::size_t>(строка)].Ключ) + " у этой вещи изменить нельзя";
+    if (поле.ТолькоЧтение) отказ += ". Значение только для показа: редактор его не записывает";
+    return отказ;
+}
+
+std::optional<ОтказПоля> ПроверитьПоля(const ВидВещи& вид, const ТекстыПолей& тексты) {
+    if (auto причина = ПроверитьПоле(вид, СтрокаНазвания, тексты.Название))
+        return ОтказПоля{СтрокаНазвания, std::move(*причина)};
+    for (int r = 0; r < ЧислоПараметров; ++r)
+        if (auto причина = ПроверитьПоле(вид, r, тексты.Значения[static_cast<std::size_t>(r)]))
+            return ОтказПоля{r, std::move(*причина)};
+    return std::nullopt;
+}
+
 bool ПроверитьТексты(const ТекстыПолей& тексты, const ПоказВещи& показ, const ЧисловойФормат& формат,
                      ПравкаВещи& правка, Ответ& ответ) {
     const auto отказ = [&ответ](Сообщение сообщение, int строка) {
@@ -135,12 +143,16 @@ bool ПроверитьТексты(const ТекстыПолей& тексты, 
         ответ.Фокус = строка;
         return false;
     };
+    if (auto поле = ПроверитьПоля(показ.Вид, тексты)) return отказ(Предупреждение(поле->Причина), поле->Строка);
 
     auto& новые = правка.Значения;
     for (std::size_t r = 0; r < Параметры.size(); ++r) {
         if (показ.ТолькоЧтение[r]) continue;
         const auto& параметр = Параметры[r];
         std::string текст = тексты.Значения[r];
+        // A disabled box that got this far holds its shown value, however spelt: read by the locale's
+        // rules, "0.0" would be refused where the decimal separator is a comma.
+        if (!текст.empty() && !показ.Вид.Поля[r].Доступно) текст = показ.Вид.Поля[r].Текст;
         if (текст.empty()) {
             // An emptied box keeps its value. The damage boxes showed the decoded damage, not the
             // stored base and spread, so they get back what they showed: refilling them with the

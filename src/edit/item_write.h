@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace itemed {
@@ -37,9 +38,24 @@ struct ПравкаВещи {
     std::optional<std::string> Название;
 };
 
-// Checks the texts of the boxes of an item shown as `показ` by the window's rules. On a refusal
-// `ответ` holds the message, the outcome and the box to focus, and the result is false; emptied
-// boxes are refilled (`ответ.Дозаполнить`) either way.
+// What a box of the item shown as `вид` cannot take, however the text reaches it (typed into the
+// window, given to `set`, a cell of `apply`'s sheet): any value but the shown one in a disabled or
+// read-only box (an empty text, which keeps the value, and the same number spelt otherwise, "0.0" for
+// "0", are the shown one), and a name longer than the name field. `строка` is a row of `Параметры`
+// or СтрокаНазвания. The words of the refusal, or nothing when the box takes the text.
+std::optional<std::string> ПроверитьПоле(const ВидВещи& вид, int строка, std::string_view текст);
+
+// The first box of `тексты` that `ПроверитьПоле` refuses (the name box first, then the rows in order).
+struct ОтказПоля {
+    int Строка = СтрокаНазвания;
+    std::string Причина;
+};
+std::optional<ОтказПоля> ПроверитьПоля(const ВидВещи& вид, const ТекстыПолей& тексты);
+
+// Checks the texts of the boxes of an item shown as `показ` by the window's rules, `ПроверитьПоля`
+// first; a disabled box that passes it holds its shown value. On a refusal `ответ` holds the
+// message, the outcome and the box to focus, and the result is false; emptied boxes are refilled
+// (`ответ.Дозаполнить`) either way.
 bool ПроверитьТексты(const ТекстыПолей& тексты, const ПоказВещи& показ, const ЧисловойФормат& формат,
                      ПравкаВещи& правка, Ответ& ответ);
 

@@ -162,4 +162,10 @@ std::size_t ДлинаЗнака(std::string_view т, std::size_t i) {
     return n;
 }
 
+std::size_t ЗнаковUtf8(std::string_view т) {
+    std::size_t знаков = 0;
+    for (const char c : т) знаков += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return знаков;
+}
+
 }  // namespace itemed

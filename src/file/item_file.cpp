@@ -1,5 +1,7 @@
 #include "item_file.h"
 
+#include "posix_files.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,15 +11,6 @@
 namespace itemed {
 
 namespace {
-
-Отпечаток ИзStat(const struct stat& st) {
-    Отпечаток о;
-    о.Устройство = static_cast<std::uint64_t>(st.st_dev);
-    о.Индекс = static_cast<std::uint64_t>(st.st_ino);
-    о.Размер = static_cast<std::int64_t>(st.st_size);
-    о.ВремяИзмененияНс = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    return о;
-}
 
 // Why a file that opened is still not one the editor may work on, or nothing for a regular file.
 const char* НеОбычныйФайл(mode_t режим) {
@@ -31,57 +24,38 @@ const char* НеОбычныйФайл(mode_t режим) {
 
 }  // namespace
 
-std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std::string& путь, ОшибкаВВ& ошибка) {
-    return Открыть(путь, true, ошибка);
-}
-
-std::unique_ptr<ФайлВещей> ФайлВещей::ОткрытьДляЧтения(const std::string& путь, ОшибкаВВ& ошибка) {
-    return Открыть(путь, false, ошибка);
-}
-
-std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std::string& путь, bool дляЗаписи, ОшибкаВВ& ошибка) {
-    const int доступ = дляЗаписи ? O_RDWR : O_RDONLY;
+std::unique_ptr<ФайлВещей> ОткрытьФайлСФлагами(const std::string& путь, int флаги, ОшибкаВВ& ошибка) {
     ошибка = {};
     // Never O_CREAT or O_TRUNC: the game's own file is edited in place or not at all. O_NONBLOCK keeps
     // a FIFO named items.000 from hanging the open; it is refused just below.
-    int fd;
-    do {
-        fd = ::open(путь.c_str(), доступ | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    Дескриптор fd(ОткрытьВыше2(путь.c_str(), флаги | O_NONBLOCK));
+    if (fd.get() < 0) {
         ошибка = ОшибкаПоКоду(errno);
         return nullptr;
     }
-    // Never as standard input, output or error: a program started with one of them closed would
-    // otherwise print its messages into the player's file.
-    if (fd < 3) {
-        const int выше = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        const int код = errno;
-        ::close(fd);
-        if (выше < 0) {
-            ошибка = ОшибкаПоКоду(код);
-            return nullptr;
-        }
-        fd = выше;
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd.get(), &st) != 0) {
         ошибка = ОшибкаПоКоду(errno);
-        ::close(fd);
         return nullptr;
     }
     if (const char* почему = НеОбычныйФайл(st.st_mode)) {
         ошибка = {S_ISDIR(st.st_mode) ? EISDIR : EINVAL, почему};
-        ::close(fd);
         return nullptr;
     }
-    const int флаги = ::fcntl(fd, F_GETFL);
-    if (флаги < 0 || ::fcntl(fd, F_SETFL, флаги & ~O_NONBLOCK) != 0) {
+    const int флагиФайла = ::fcntl(fd.get(), F_GETFL);
+    if (флагиФайла < 0 || ::fcntl(fd.get(), F_SETFL, флагиФайла & ~O_NONBLOCK) != 0) {
         ошибка = ОшибкаПоКоду(errno);
-        ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<ФайлВещей>(new ФайлВещей(fd, путь));
+    return std::unique_ptr<ФайлВещей>(new ФайлВещей(fd.Отдать(), путь));
+}
+
+std::unique_ptr<ФайлВещей> ФайлВещей::Открыть(const std::string& путь, ОшибкаВВ& ошибка) {
+    return ОткрытьФайлСФлагами(путь, O_RDWR, ошибка);
+}
+
+std::unique_ptr<ФайлВещей> ФайлВещей::ОткрытьДляЧтения(const std::string& путь, ОшибкаВВ& ошибка) {
+    return ОткрытьФайлСФлагами(путь, O_RDONLY, ошибка);
 }
 
 ФайлВещей::~ФайлВещей() {
@@ -170,7 +144,7 @@ void ФайлВещей::Отпереть() { (void)::flock(fd_, LOCK_UN); }
     итог.reset();
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return ОшибкаПоКоду(errno);
-    итог = ИзStat(st);
+    итог = ОтпечатокСостояния(st);
     return {};
 }
 
@@ -178,7 +152,7 @@ void ФайлВещей::Отпереть() { (void)::flock(fd_, LOCK_UN); }
     итог.reset();
     struct stat st {};
     if (::stat(путь_.c_str(), &st) != 0) return ОшибкаПоКоду(errno);
-    итог = ИзStat(st);
+    итог = ОтпечатокСостояния(st);
     return {};
 }
 

@@ -55,11 +55,13 @@ public:
     const std::string& Путь() const { return путь_; }
 
 private:
-    static std::unique_ptr<ФайлВещей> Открыть(const std::string& путь, bool дляЗаписи, ОшибкаВВ& ошибка);
 #ifdef _WIN32
+    static std::unique_ptr<ФайлВещей> Открыть(const std::string& путь, bool дляЗаписи, ОшибкаВВ& ошибка);
     ФайлВещей(void* описатель, std::string путь) : описатель_(описатель), путь_(std::move(путь)) {}
     void* описатель_ = nullptr;  // HANDLE
 #else
+    // The one open of every file of this kind on POSIX (posix_files.h), the read-only opens too.
+    friend std::unique_ptr<ФайлВещей> ОткрытьФайлСФлагами(const std::string& путь, int флаги, ОшибкаВВ& ошибка);
     ФайлВещей(int fd, std::string путь) : fd_(fd), путь_(std::move(путь)) {}
     int fd_ = -1;
 #endif

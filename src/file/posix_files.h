@@ -3,8 +3,11 @@
 // descriptor is opened, kept, and known for a regular file. Never included by a Windows unit.
 
 #include "byte_source.h"
+#include "item_file.h"
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -38,9 +41,18 @@ private:
 // Whether the open `fd` is a regular file (`st` then holds its state); else `код` says what it is.
 bool ОбычныйФайл(int fd, struct stat& st, int& код);
 
-// A regular file opened for reading, its type looked at before the open: opening some devices has
-// effects of its own, and a FIFO would wait for a writer. What the open then gives must be what was
-// looked at. -1 with the reason in `код` otherwise.
+// Whether the path names a regular file (`до` then holds its state), looked at without opening it:
+// opening some devices has effects of their own, and a FIFO would wait for a writer. `безСсылки`: the
+// last part is looked at itself, a link refused (ELOOP). Else `код` says what is there.
+bool ОбычныйПоПути(const std::filesystem::path& путь, bool безСсылки, struct stat& до, int& код);
+
+// A regular file opened for reading, its type looked at before the open (`ОбычныйПоПути`). What the
+// open then gives must be what was looked at. -1 with the reason in `код` otherwise.
 int ОткрытьОбычный(const std::filesystem::path& путь, struct stat& st, int& код);
+
+// The open of the item file and of every file read as one (`флаги`: the access mode, O_NOFOLLOW
+// too): at descriptor 3 or above, never created or truncated, a FIFO never waited on, anything but
+// a regular file refused with its kind in words.
+std::unique_ptr<ФайлВещей> ОткрытьФайлСФлагами(const std::string& путь, int флаги, ОшибкаВВ& ошибка);
 
 }  // namespace itemed

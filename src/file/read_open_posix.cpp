@@ -1,11 +1,12 @@
 #include "read_open.h"
 
 #include "posix_files.h"
+#include "utf8_path.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <optional>
-#include <span>
 #include <unistd.h>
 
 namespace itemed {
@@ -52,54 +53,25 @@ int Дескриптор::Закрыть() {
     return итог;
 }
 
-namespace {
-
-class ФайлДляЧтения final : public ИсточникБайтов {
-public:
-    explicit ФайлДляЧтения(int fd) : fd_(fd) {}
-    ОшибкаВВ Прочесть(std::int64_t смещение, std::span<std::uint8_t> куда, std::size_t& прочитано) override {
-        прочитано = 0;
-        while (прочитано < куда.size()) {
-            const ssize_t n = pread(fd_.get(), куда.data() + прочитано, куда.size() - прочитано,
-                                    static_cast<off_t>(смещение) + static_cast<off_t>(прочитано));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return ОшибкаПоКоду(errno);
-            if (n == 0) break;
-            прочитано += static_cast<std::size_t>(n);
-        }
-        return {};
+bool ОбычныйПоПути(const std::filesystem::path& путь, bool безСсылки, struct stat& до, int& код) {
+    if (fstatat(AT_FDCWD, путь.c_str(), &до, безСсылки ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+        код = errno;
+        return false;
     }
-    ОшибкаВВ Записать(std::int64_t, std::span<const std::uint8_t>) override { return ОшибкаПоКоду(EBADF); }
-    ОшибкаВВ Сбросить() override { return {}; }
-    ОшибкаВВ Размер(std::int64_t& размер) override {
-        struct stat st {};
-        if (fstat(fd_.get(), &st) != 0) return ОшибкаПоКоду(errno);
-        размер = st.st_size;
-        return {};
-    }
-    ОшибкаВВ ВзятьОтпечаток(std::optional<Отпечаток>& итог) const override {
-        struct stat st {};
-        if (fstat(fd_.get(), &st) != 0) return ОшибкаПоКоду(errno);
-        итог = ОтпечатокСостояния(st);
-        return {};
-    }
-
-private:
-    Дескриптор fd_;
-};
-
-}  // namespace
+    if (S_ISREG(до.st_mode))
+        код = 0;
+    else if (S_ISLNK(до.st_mode))
+        код = ELOOP;
+    else if (S_ISDIR(до.st_mode))
+        код = EISDIR;
+    else
+        код = ENXIO;
+    return код == 0;
+}
 
 int ОткрытьОбычный(const std::filesystem::path& путь, struct stat& st, int& код) {
     struct stat до {};
-    if (stat(путь.c_str(), &до) != 0) {
-        код = errno;
-        return -1;
-    }
-    if (!S_ISREG(до.st_mode)) {
-        код = S_ISDIR(до.st_mode) ? EISDIR : ENXIO;
-        return -1;
-    }
+    if (!ОбычныйПоПути(путь, false, до, код)) return -1;
     const int fd = ОткрытьВыше2(путь.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         код = errno;
@@ -113,45 +85,38 @@ int ОткрытьОбычный(const std::filesystem::path& путь, struct s
     return fd;
 }
 
-std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
-    struct stat st {};
-    int код = 0;
-    const int fd = ОткрытьОбычный(путь, st, код);
-    if (fd < 0) {
-        ошибка = ОшибкаПоКоду(код);
-        return nullptr;
-    }
-    return std::make_unique<ФайлДляЧтения>(fd);
-}
+namespace {
 
-std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
+// A regular file read through the item file's own class, looked at before it is opened.
+std::unique_ptr<ИсточникБайтов> ОткрытьОбычныйДляЧтения(const std::filesystem::path& путь, bool безСсылок,
+                                                        ОшибкаВВ& ошибка) {
     struct stat до {};
-    if (fstatat(AT_FDCWD, путь.c_str(), &до, AT_SYMLINK_NOFOLLOW) != 0) {
-        ошибка = ОшибкаПоКоду(errno);
-        return nullptr;
-    }
-    if (S_ISLNK(до.st_mode) || !S_ISREG(до.st_mode)) {
-        ошибка = ОшибкаПоКоду(S_ISLNK(до.st_mode) ? ELOOP : S_ISDIR(до.st_mode) ? EISDIR : ENXIO);
-        return nullptr;
-    }
-    const int fd = ОткрытьВыше2(путь.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) {
-        ошибка = ОшибкаПоКоду(errno);
-        return nullptr;
-    }
-    auto файл = std::make_unique<ФайлДляЧтения>(fd);
-    struct stat st {};
     int код = 0;
-    if (!ОбычныйФайл(fd, st, код)) {
+    if (!ОбычныйПоПути(путь, безСсылок, до, код)) {
         ошибка = ОшибкаПоКоду(код);
         return nullptr;
     }
+    auto файл = ОткрытьФайлСФлагами(СтрокаПути(путь), безСсылок ? O_RDONLY | O_NOFOLLOW : O_RDONLY, ошибка);
+    if (!файл) return nullptr;
     // Swapped for something else between the look and the open: refused as if seen so.
-    if (st.st_dev != до.st_dev || st.st_ino != до.st_ino) {
+    std::optional<Отпечаток> открыт;
+    if ((ошибка = файл->ВзятьОтпечаток(открыт))) return nullptr;
+    if (открыт->Устройство != static_cast<std::uint64_t>(до.st_dev) ||
+        открыт->Индекс != static_cast<std::uint64_t>(до.st_ino)) {
         ошибка = ОшибкаПоКоду(ENXIO);
         return nullptr;
     }
     return файл;
+}
+
+}  // namespace
+
+std::unique_ptr<ИсточникБайтов> ОткрытьДляЧтения(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
+    return ОткрытьОбычныйДляЧтения(путь, false, ошибка);
+}
+
+std::unique_ptr<ИсточникБайтов> ОткрытьБезСсылок(const std::filesystem::path& путь, ОшибкаВВ& ошибка) {
+    return ОткрытьОбычныйДляЧтения(путь, true, ошибка);
 }
 
 }  // namespace itemed

@@ -59,6 +59,9 @@ std::optional<std::string> ВCp1251(std::string_view utf8, std::string* перв
 // continuation byte, an overlong form, a surrogate, past U+10FFFF, or cut short).
 std::size_t ДлинаЗнака(std::string_view т, std::size_t i);
 
+// The characters of a UTF-8 text: its bytes that begin one.
+std::size_t ЗнаковUtf8(std::string_view т);
+
 // Case folding of one Windows-1251 byte: Latin A-Z, Russian А-Я and Ё, and the other Cyrillic capitals
 // of the code page (Ђ Ѓ Љ Њ Ќ Ћ Џ Ў Ј Ґ Є Ї І Ѕ) become their small letters; other bytes stay.
 std::uint8_t СтрочнаяCp1251(std::uint8_t байт);

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -867,6 +868,62 @@ INSTANTIATE_TEST_SUITE_P(
                            ЗаписатьФайл(ф, байты);
                        }},
         СлучайПеремены{"Shrunk", [](const fs::path& ф) { fs::resize_file(ф, fs::file_size(ф) - 1); }}),
+    ИмяИзСлучая{});
+
+// ---- What keeps a restore from writing ---------------------------------------------------------------
+
+struct СлучайПомехи {
+    const char* Имя;
+    bool ДругаяКопия;    // another open of the save holds its lock
+    bool Журнал;         // a journal of an interrupted write appears before the checks
+    std::string Строка;  // the line after the file's path
+};
+void PrintTo(const СлучайПомехи& с, std::ostream* поток) { *поток << с.Имя; }
+
+class ПомехаВосстановления : public ::testing::TestWithParam<СлучайПомехи> {};
+
+// The checks the editor's write makes too, with the same words; nothing is written.
+TEST_P(ПомехаВосстановления, НичегоНеЗаписано) {
+    const auto& с = GetParam();
+    Сохранение сохранение;
+    const auto хранилище = сохранение.Хранилище();
+    ASSERT_TRUE(хранилище.Сделать().Копия);
+    ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(5)).Байты);
+    const auto правленые = сохранение.Байты();
+
+    ОшибкаВВ ошибка;
+    const auto другая = ФайлВещей::Открыть(СтрокаПути(сохранение.файл), ошибка);
+    ASSERT_TRUE(другая) << ПричинаСловами(ошибка);
+    std::optional<Замок> замок;
+    if (с.ДругаяКопия) замок.emplace(*другая, false, 0);
+    std::string причина;
+    const fs::path журнал = ПутьЖурнала(сохранение.файл, причина);
+    ASSERT_FALSE(журнал.empty()) << причина;
+    ХодВосстановления ход;
+    // Right after the journal of an earlier write was looked for, before the restore's own checks.
+    ход.Открытие = [&](const std::string& путь, ОшибкаВВ& о) {
+        if (с.Журнал) {
+            fs::create_directories(журнал.parent_path());
+            ЗаписатьФайл(журнал, {1, 2, 3});
+        }
+        return std::unique_ptr<ИсточникБайтов>(ФайлВещей::Открыть(путь, о));
+    };
+
+    const ИтогКопий итог = хранилище.Восстановить("", false, ход);
+    EXPECT_EQ(итог.Итог, Исход::ОшибкаФайла);
+    const std::string начало = с.Журнал ? "Найден журнал прерванной записи в файл" : "Файл";
+    EXPECT_EQ(Текст(итог),
+              начало + "\n" + СтрокаПути(сохранение.файл) + "\n" + с.Строка + "\nНичего не записано.");
+    EXPECT_EQ(сохранение.Байты(), правленые);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ПомехаВосстановления,
+    ::testing::Values(
+        СлучайПомехи{"AnotherCopyWrites", true, false,
+                     "сейчас записывает другая копия программы; попробуйте еще раз, когда она закончит."},
+        СлучайПомехи{"JournalStanding", false, true,
+                     "Запустите команду еще раз: прежние байты вернутся по журналу."}),
     ИмяИзСлучая{});
 
 }  // namespace

@@ -244,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Строка 3, индекс 1, поле Доспех: Введено недопустимое значение в окнеДоспех\n"
                      "Строка 4, индекс 1, поле number: У вещи с индексом 1 номер 522, а в строке 600: номер вещи "
                      "всегда 521 + индекс, так что строка не из листа dump или изменена в нем\n"
-                     "Строка 5, индекс 2, поле Жизнь: Значение только для показа: редактор его не записывает\n"
+                     "Строка 5, индекс 2, поле Жизнь: Поле Жизнь у этой вещи изменить нельзя. Значение только для "
+                     "показа: редактор его не записывает\n"
                      "Строка 6, поле index: В файле нет вещи с индексом 5 (индексы от 0 до 2): лист от другого "
                      "сохранения?\n"
                      "Строка 7, индекс 1, поле index: Вещь с индексом 1 уже есть в строке 3\n"
@@ -261,6 +262,65 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "Таблица {SHEET}, строка 2: Кавычка, открытая в этой строке, не закрыта до конца файла\n"
                      "Ничего не записано.\n"}),
+    ИмяИзСлучая{});
+
+// ---- set and apply: what a box cannot take ----------------------------------------------------------
+
+struct СлучайПоля {
+    const char* Имя;
+    int Индекс;
+    std::string Столбец;  // a field's key, or "name"
+    std::string Текст;
+    std::string Отказ;  // the words of the refusal; empty: taken, and nothing changes
+};
+void PrintTo(const СлучайПоля& с, std::ostream* os) { *os << с.Имя; }
+
+class ПолеНеПримет : public ::testing::TestWithParam<СлучайПоля> {};
+
+// The same value for the same box: `set` and a sheet's row through `apply` refuse it with the same
+// words and exit code, or both take it; a disabled or read-only box's shown value changes nothing.
+TEST_P(ПолеНеПримет, SetИApplyОдинаково) {
+    const auto& с = GetParam();
+    const bool название = с.Столбец == "name";
+    Игра игра(ВещиЛиста());
+    std::vector<std::string> аргументы{"set", "{DIR}", std::to_string(с.Индекс)};
+    if (название)
+        аргументы.insert(аргументы.end(), {"--name", с.Текст});
+    else
+        аргументы.push_back(с.Столбец + "=" + с.Текст);
+    const Итог set = игра.Выполнить(аргументы);
+    EXPECT_EQ(set.Код, с.Отказ.empty() ? 0 : 5);
+    EXPECT_EQ(set.Сообщения, (с.Отказ.empty() ? "Параметры записаны" : с.Отказ) + "\n");
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+
+    const std::string лист = "index;number;name" + (название ? "" : ";" + с.Столбец) + "\r\n" +
+                             std::to_string(с.Индекс) + ";" + std::to_string(521 + с.Индекс) + ";" +
+                             (название ? "" : ";") + с.Текст + "\r\n";
+    const Итог apply = игра.Выполнить({"apply", "{DIR}", игра.Лист(лист)});
+    EXPECT_EQ(apply.Код, set.Код);
+    if (с.Отказ.empty()) {
+        EXPECT_EQ(apply.Вывод, "Изменено вещей: 0, значений: 0\n");
+        EXPECT_EQ(apply.Сообщения, "");
+    } else {
+        EXPECT_EQ(apply.Сообщения, "Строка 2, индекс " + std::to_string(с.Индекс) + ", поле " + с.Столбец + ": " +
+                                       с.Отказ + "\nНичего не записано: отвергнуто строк: 1.\n");
+    }
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ПолеНеПримет,
+    ::testing::Values(
+        // The shield's damage is 0/0: both boxes disabled. The amulet's Жизнь (2^31 + 1) is read-only.
+        СлучайПоля{"DisabledOtherValue", 1, "МаксУрон", "5", "Поле МаксУрон у этой вещи изменить нельзя"},
+        СлучайПоля{"DisabledShownValue", 1, "МаксУрон", "0", ""},
+        СлучайПоля{"DisabledShownValueSpeltOtherwise", 1, "МинУрон", "0.0", ""},
+        СлучайПоля{
+            "ReadOnlyOtherValue", 2, "Жизнь", "5",
+            "Поле Жизнь у этой вещи изменить нельзя. Значение только для показа: редактор его не записывает"},
+        СлучайПоля{"ReadOnlyShownValueSpeltOtherwise", 2, "Жизнь", "2147483649.0", ""},
+        СлучайПоля{"NameLongerThanField", 1, "name", "Щитище",
+                   "Название длиннее поля в файле: не более 3 знаков"}),
     ИмяИзСлучая{});
 
 // ---- apply: the fingerprint of the bytes a row was taken from ----------------------------------

@@ -773,6 +773,80 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОтказаЛиста{"NameOutsideCodePage", "1,522,\xC7\x8D\n", {{2, 1, "name"}}, "кодировке игры"}),
     ИмяИзСлучая{});
 
+// ---- What a box cannot take: one rule for the window, `set` and a sheet -------------------------
+
+struct СлучайПоля {
+    const char* Имя;
+    int Индекс;
+    std::string Столбец;  // a field's key, or "name"
+    std::string Текст;
+    std::string Отказ;  // the words of the refusal; empty: the box takes the text
+    bool Меняет;        // taken, and the item's bytes change
+};
+void PrintTo(const СлучайПоля& с, std::ostream* os) { *os << с.Имя; }
+
+class ЧтоПолеНеПримет : public ::testing::TestWithParam<СлучайПоля> {};
+
+const std::string НельзяИзменить = " у этой вещи изменить нельзя";
+const std::string ТолькоДляПоказа = ". Значение только для показа: редактор его не записывает";
+
+// The window's "Записать параметры" (the texts `set` hands it too) and a sheet's row refuse the same
+// boxes with the same words, and take the same texts; a disabled or read-only box given its shown
+// value spelt otherwise changes nothing.
+TEST_P(ЧтоПолеНеПримет, ОкноИЛистОдинаково) {
+    const auto& с = GetParam();
+    const bool название = с.Столбец == "name";
+    const int строка = название ? СтрокаНазвания : *СтрокаПоКлючу(с.Столбец);
+
+    Игра окно(Вещи());
+    ТекстыПолей тексты = окно.Показать(static_cast<std::int16_t>(с.Индекс));
+    (название ? тексты.Название : тексты.Значения[static_cast<std::size_t>(строка)]) = с.Текст;
+    const auto до = окно.Байты();
+    const Ответ ответ = окно.Редактор.Записать(тексты);
+    if (с.Отказ.empty()) {
+        EXPECT_EQ(ответ.Итог, Исход::Готово) << (ответ.Известить ? ответ.Известить->Текст(" ") : "");
+        EXPECT_EQ(окно.Байты() != до, с.Меняет);
+    } else {
+        EXPECT_EQ(ответ.Итог, Исход::Отказ);
+        EXPECT_EQ(ответ.Известить, (Сообщение{{с.Отказ}, Значок::Предупреждение}));
+        EXPECT_EQ(ответ.Фокус, строка);
+        EXPECT_EQ(окно.Байты(), до);
+    }
+
+    Игра лист(Вещи());
+    ASSERT_EQ(лист.Открыть().Итог, Исход::Готово);
+    const ПроверкаЛиста проверка = Проверить(лист, ЛистИгры(лист, {{с.Индекс, {{с.Столбец, с.Текст}}}}));
+    if (с.Отказ.empty()) {
+        EXPECT_TRUE(проверка.Отказы.empty()) << проверка.Отказы[0].Причина;
+        EXPECT_EQ(проверка.Изменения.size(), с.Меняет ? 1u : 0u);
+    } else {
+        ASSERT_EQ(проверка.Отказы.size(), 1u);
+        EXPECT_EQ(проверка.Отказы[0].Поле, с.Столбец);
+        EXPECT_EQ(проверка.Отказы[0].Причина, с.Отказ);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, ЧтоПолеНеПримет,
+    ::testing::Values(
+        // The cap's damage pair is 0/0: both boxes disabled; the big one's armour 0: disabled.
+        СлучайПоля{"DisabledOtherValue", 1, "МаксУрон", "5", "Поле МаксУрон" + НельзяИзменить, false},
+        СлучайПоля{"DisabledNegative", 3, "Доспех", "-1", "Поле Доспех" + НельзяИзменить, false},
+        СлучайПоля{"DisabledShownValue", 1, "МаксУрон", "0", "", false},
+        СлучайПоля{"DisabledShownValueSpeltOtherwise", 1, "МинУрон", "0.0", "", false},
+        // The odd one's armour (2^31) and damage pair are past what the editor forms: read-only.
+        СлучайПоля{"ReadOnlyOtherValue", 2, "Доспех", "5", "Поле Доспех" + НельзяИзменить + ТолькоДляПоказа,
+                   false},
+        СлучайПоля{"ReadOnlyNotANumber", 2, "МинУрон", "zz", "Поле МинУрон" + НельзяИзменить + ТолькоДляПоказа,
+                   false},
+        СлучайПоля{"ReadOnlyShownValueSpeltOtherwise", 2, "Доспех", "2147483648.0", "", false},
+        СлучайПоля{"EnabledOtherValue", 1, "Жизнь", "5", "", true},
+        СлучайПоля{"NameLongerThanField", 1, "name", "Шапка", "Название длиннее поля в файле: не более 3 знаков",
+                   false},
+        // Counted in characters, not in the bytes of their UTF-8.
+        СлучайПоля{"NameFillsField", 1, "name", "Шап", "", true}),
+    ИмяИзСлучая{});
+
 // The sheet that changes every item, written through a device whose Nth write fails: whatever N,
 // the file is afterwards byte for byte what it was, and the message says the items were put back.
 class ВсеИлиНичего : public ::testing::TestWithParam<ВидСбоя> {};

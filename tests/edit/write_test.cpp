@@ -3,6 +3,12 @@
 
 #include "common/case_names.h"
 #include "editor_test_support.h"
+#include "backup/journal.h"
+#include "common/fake_home.h"
+#include "file/utf8_path.h"
+
+#include <filesystem>
+#include <optional>
 
 namespace itemed::test {
 namespace {
@@ -89,6 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "Минимальный урон не может быть равен 0, если максимальный урон больше 0",
                      СтрокаМинУрона,
+                     {}},
+        // Its characters would be dropped without a word: the box holds 8.
+        СлучайОтказа{"NameLongerThanField",
+                     {},
+                     "Longer name!",
+                     "Название длиннее поля в файле: не более 8 знаков",
+                     СтрокаНазвания,
                      {}},
         СлучайОтказа{"NameCharOutsideCodePage",
                      {},
@@ -217,6 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайПрочтения{"Octal", false, "&O17", 15}, СлучайПрочтения{"SignAfterZero", false, "0-", 0}),
     test::ИмяИзСлучая{});
 
+// A disabled box given its shown value spelt otherwise keeps that value, whatever the locale: read by
+// a Russian locale's rules, "0.0" alone would be refused.
+TEST(Запись, ЗакрытоеПолеСТемЖеЧисломВДругойЗаписиВЛюбойЛокали) {
+    Игра игра(Вещи(), {}, ПоРусски);
+    const ТекстыПолей тексты = СПравками(игра.Показать(1), {{СтрокаМинУрона, "0.0"}, {СтрокаМаксУрона, "0.0"}});
+    const auto до = игра.Байты();
+    const Ответ ответ = игра.Редактор.Записать(тексты);
+    EXPECT_EQ(ответ.Итог, Исход::Готово) << (ответ.Известить ? ответ.Известить->Текст("\n") : "");
+    EXPECT_EQ(игра.Байты(), до);
+}
+
 struct СлучайУрона {
     const char* Имя;
     std::string Мин, Макс;
@@ -261,17 +285,15 @@ TEST(Запись, ПредметБезУронаОстаетсяБезУрон�
     EXPECT_EQ(ПолеВФайле(игра.Байты(), игра.Файл.Позиции[1], СтрокаМаксУрона), 0u);
 }
 
-TEST(Запись, НазваниеДополняетсяИОбрезаетсяПоДлинеПоля) {
+TEST(Запись, НазваниеДополняетсяДоДлиныПоля) {
     struct Случай {
         std::string Текст;
         std::string ВФайле;  // Windows-1251, the 8 bytes of the field
     };
     const std::vector<Случай> случаи{
-        {"Ab", "Ab      "},
-        {"  Ab", "  Ab    "},  // the text goes as typed: only the display trims
-        {"Longer name!", "Longer n"},
-        {"Щит", Cp("Щит") + "     "},
-        {"", "Sword   "},  // an emptied name box leaves the name alone
+        {"Ab", "Ab      "},           {"  Ab", "  Ab    "},  // the text goes as typed: only the display trims
+        {"Longer n", "Longer n"},                            // a longer one is refused (ОтказЗаписи)
+        {"Щит", Cp("Щит") + "     "}, {"", "Sword   "},      // an emptied name box leaves the name alone
     };
     for (const auto& с : случаи) {
         Игра игра(Вещи());
@@ -323,8 +345,9 @@ TEST(Запись, ХранимыеЗначенияТолькоДляЧтени�
     ТекстыПолей тексты = игра.Показать(2);
     const auto до = игра.Байты();
     const auto& вещь = игра.Файл.Позиции[2];
-    тексты.Значения[Доспех] = "zz";          // never examined: the field is kept as stored
-    тексты.Значения[СтрокаМинУрона] = "12";  // the pair is kept, and not checked either
+    // What such a box takes (its shown value, however spelt, or nothing) is kept as stored.
+    тексты.Значения[Доспех] = "2147483648.0";
+    тексты.Значения[СтрокаМинУрона] = "";
     тексты.Значения[СтрокаМаксУрона] = "";
     тексты.Значения[Жизнь] = "77";
     const Ответ ответ = игра.Редактор.Записать(тексты);
@@ -358,6 +381,56 @@ TEST(Запись, ПослеНеудачногоПоискаПишетсяПо�
     EXPECT_EQ(ПолеВФайле(после, игра.Файл.Позиции[0], Доспех), 99u);
     const auto разрешено = БайтыВещи(до, игра.Файл.Позиции[0]);
     for (std::size_t i : ИзменившиесяБайты(до, после)) EXPECT_TRUE(разрешено.count(i)) << i;
+}
+
+// What keeps a write from beginning, checked as a restore checks it, in the same words with the
+// window's own advice: another copy holding the save's lock, a journal of an interrupted write.
+TEST(Запись, ДругаяКопияИЖурналПрерваннойЗаписиОстанавливают) {
+#ifdef _WIN32
+    constexpr const char* ПеременнаяСостояния = "LOCALAPPDATA";
+#else
+    constexpr const char* ПеременнаяСостояния = "XDG_STATE_HOME";
+#endif
+    ВременнаяПапка состояние;
+    const ПеременнаяОкружения переменная(ПеременнаяСостояния, состояние.Строка().c_str());
+    for (const bool журнал : {false, true}) {
+        SCOPED_TRACE(журнал ? "journal" : "another copy");
+        Игра игра(Вещи());
+        игра.Редактор.ВестиЖурнал(true);
+        ТекстыПолей тексты = игра.Показать(0);
+        тексты.Значения[Доспех] = "9";
+        ОшибкаВВ ошибка;
+        const auto другая = ФайлВещей::Открыть(игра.Путь, ошибка);
+        ASSERT_TRUE(другая) << ошибка.Причина;
+        std::optional<Замок> замок;
+        std::filesystem::path путьЖурнала;
+        if (журнал) {
+            std::string причина;
+            путьЖурнала = ПутьЖурнала(ПутьИзUtf8(игра.Путь), причина);
+            ASSERT_FALSE(путьЖурнала.empty()) << причина;
+            std::filesystem::create_directories(путьЖурнала.parent_path());
+            ЗаписатьФайл(путьЖурнала, {1, 2, 3});
+        } else {
+            замок.emplace(*другая, false, 0);
+        }
+        const auto до = игра.Байты();
+
+        const Ответ ответ = игра.Редактор.Записать(тексты);
+
+        EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
+        const std::vector<std::string> строки =
+            журнал ? std::vector<std::string>{"Найден журнал прерванной записи в файл", игра.Путь,
+                                              "Выберите папку с сохраненной игрой еще раз: прежние байты "
+                                              "вернутся по журналу.",
+                                              "Параметры не записаны."}
+                   : std::vector<std::string>{"Файл", игра.Путь,
+                                              "сейчас записывает другая копия программы; попробуйте еще раз, "
+                                              "когда она закончит.",
+                                              "Параметры не записаны."};
+        EXPECT_EQ(ответ.Известить, (Сообщение{строки, Значок::Ошибка}));
+        EXPECT_EQ(игра.Байты(), до);
+        if (журнал) std::filesystem::remove(путьЖурнала);
+    }
 }
 
 TEST(Запись, НечегоСохранять) {
