@@ -143,17 +143,17 @@ void СверитьЗначения(const std::vector<std::uint8_t>& байты,
     for (int r = 0; r < ЧислоПараметров; ++r) {
         const auto& поле = вид.Поля[static_cast<std::size_t>(r)];
         if (поле.ТолькоЧтение) {
-            if (r == СтрокаМаксУрона || r == СтрокаМинУрона) уронЧитаем = false;
+            if (r == РядМаксУрона || r == РядМинУрона) уронЧитаем = false;
             continue;
         }
-        if (r == СтрокаМаксУрона || r == СтрокаМинУрона) continue;
+        if (r == РядМаксУрона || r == РядМинУрона) continue;
         const std::uint32_t v = Значение(байты, поз, r);
         if (v > static_cast<std::uint32_t>(Параметры[static_cast<std::size_t>(r)].Максимум))
             Провал("written value above the row's limit", r, v);
     }
     if (!уронЧитаем) return;
-    const std::uint32_t основа = Значение(байты, поз, СтрокаМинУрона);
-    const std::uint32_t разброс = Значение(байты, поз, СтрокаМаксУрона);
+    const std::uint32_t основа = Значение(байты, поз, РядМинУрона);
+    const std::uint32_t разброс = Значение(байты, поз, РядМаксУрона);
     if (основа == 0 && разброс == 0) return;
     if (разброс == 0) Провал("damage written with a spread of 0", основа);
     const std::uint64_t максимум = std::uint64_t{основа} + разброс;

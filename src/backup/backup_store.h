@@ -119,6 +119,14 @@ private:
     // then the store. A warning naming each one that could not be removed, and why.
     std::optional<Сообщение> Проредить(Открытое& открытое, const std::optional<Отпечаток>& сохранить) const;
     ИтогКопий ВосстановитьПослеЖурнала(const std::string& копия, bool силой, const ХодВосстановления& ход) const;
+    // A restore's steps: the backup chosen and checked, then, with the item file open and locked, the
+    // current state copied and the backup's bytes written over it.
+    struct Выбранная;
+    std::optional<ИтогКопий> ВыбратьДляВосстановления(const Открытое& открытое, const std::string& копия,
+                                                      bool силой, Выбранная& выбранная) const;
+    ИтогКопий Переписать(Открытое& открытое, Выбранная& выбранная, ИсточникБайтов& цель,
+                         const std::optional<Отпечаток>& открытый, const std::filesystem::path& путьЖурнала,
+                         const ХодВосстановления& ход) const;
 
     std::filesystem::path файл_;     // the item file, as found
     std::filesystem::path папка_;    // the save folder's full path, without links
@@ -131,12 +139,12 @@ private:
 // With a journal in `журнал`, the old bytes of every range go there first (`ЗаписатьСВозвратом`),
 // and after the flush the path must still name the file written.
 struct ИтогПереписи {
-    ОшибкаВВ Ошибка;            // why the write failed (none: written)
-    bool Откат = false;         // the failure was rolled back
-    ОшибкаВВ ОшибкаОтката;      // why the rollback failed
-    std::int64_t Записано = 0;  // bytes that differed and were written
-    ОшибкаВВ ОшибкаЖурнала;     // the journal could not be written (nothing was) or removed (rolled back)
-    bool Заменен = false;       // the path named another file after the flush: rolled back
+    ОшибкаВВ Ошибка;                  // why the write failed (none: written)
+    bool Возвращен = false;           // the failure was put back
+    ОшибкаВВ ОшибкаВозврата;          // why the rollback failed
+    std::int64_t ЗаписаноБайтов = 0;  // bytes that differed and were written
+    ОшибкаВВ ОшибкаЖурнала;           // the journal could not be written (nothing was) or removed (rolled back)
+    bool Заменен = false;             // the path named another file after the flush: rolled back
     bool Удалась() const { return !Ошибка && !ОшибкаЖурнала && !Заменен; }
 };
 ИтогПереписи ПереписатьОтличия(ИсточникБайтов& копия, ИсточникБайтов& файл, ИсточникБайтов& прежняя,

@@ -24,10 +24,10 @@ struct УчастокЗаписи {
 
 // How a guarded write went.
 struct ИтогЗаписи {
-    ОшибкаВВ Ошибка;           // the first failed write, or the failed flush after them
-    bool ЗаписиПрошли = true;  // every run was written; the flush failed
-    ОшибкаВВ ОшибкаВозврата;   // putting the runs back failed too
-    std::size_t Записано = 0;  // runs written before the failure
+    ОшибкаВВ Ошибка;                   // the first failed write, or the failed flush after them
+    bool ЗаписиПрошли = true;          // every run was written; the flush failed
+    ОшибкаВВ ОшибкаВозврата;           // putting the runs back failed too
+    std::size_t ЗаписаноУчастков = 0;  // runs written before the failure
     // The journal could not be written (nothing was written then) or removed (the runs were put back).
     ОшибкаВВ ОшибкаЖурнала;
     // After the flush the path named another file than the one written (the game saved meanwhile):

@@ -12,9 +12,9 @@
 
 namespace itemed::cli {
 
-std::string_view ИмяПоля(int строка) { return Параметры[static_cast<std::size_t>(строка)].Ключ; }
+std::string_view КлючПоля(int строка) { return Параметры[static_cast<std::size_t>(строка)].Ключ; }
 
-std::optional<int> СтрокаПоля(std::string_view имя) { return СтрокаПоКлючу(имя); }
+std::optional<int> РядПоля(std::string_view имя) { return РядПоКлючу(имя); }
 
 namespace {
 
@@ -120,7 +120,7 @@ bool ЛишьЦифры(std::string_view т) {
 
 std::string ЗаголовокТаблицы() {
     std::string итог = "index\tnumber\tname";
-    for (int r = 0; r < ЧислоПараметров; ++r) (итог += '\t') += ИмяПоля(r);
+    for (int r = 0; r < ЧислоПараметров; ++r) (итог += '\t') += КлючПоля(r);
     return итог += '\n';
 }
 
@@ -150,7 +150,7 @@ void ДобавитьСтрокуТаблицы(std::string& строка, int �
 
 std::string ЗаголовокCsv() {
     std::string итог = "\xEF\xBB\xBFindex,number,name";
-    for (int r = 0; r < ЧислоПараметров; ++r) ДобавитьЯчейкуCsv(итог += ',', ИмяПоля(r));
+    for (int r = 0; r < ЧислоПараметров; ++r) ДобавитьЯчейкуCsv(итог += ',', КлючПоля(r));
     (итог += ',') += ИмяСтолбца(СтолбецОтпечатка);
     return итог += "\r\n";
 }
@@ -175,7 +175,7 @@ void ДобавитьВещьJson(std::string& j, int индекс, const Поз
         for (int r = 0; r < ЧислоПараметров; ++r) {
             auto& т = итог[static_cast<std::size_t>(r)];
             т = r ? ",\n      " : "\n      ";
-            ДобавитьСтрокуJson(т, ИмяПоля(r));
+            ДобавитьСтрокуJson(т, КлючПоля(r));
             т += ": ";
         }
         return итог;
@@ -212,7 +212,7 @@ void ДобавитьВещьJson(std::string& j, int индекс, const Поз
             if (!вид.Поля[static_cast<std::size_t>(r)].ТолькоЧтение) continue;
             j += первое ? "\n      " : ",\n      ";
             первое = false;
-            ДобавитьСтрокуJson(j, ИмяПоля(r));
+            ДобавитьСтрокуJson(j, КлючПоля(r));
         }
         j += "\n    ]";
     }

@@ -14,9 +14,9 @@ namespace itemed::cli {
 
 // The field name of a row of the parameter table (`ПараметрВещи::Ключ`), as the command line and the
 // JSON output spell it.
-std::string_view ИмяПоля(int строка);
+std::string_view КлючПоля(int строка);
 // Row of the field named so, if any.
-std::optional<int> СтрокаПоля(std::string_view имя);
+std::optional<int> РядПоля(std::string_view имя);
 
 // Text for one cell of the plain output: every control character (C0, DEL, U+0080–U+009F) and every
 // byte that is not UTF-8 as \xHH, with \t, \n, \r and \\ spelt so; the rest of the UTF-8 text as it is.

@@ -40,7 +40,7 @@ struct ОтказСтроки {
 // A value above its box's limit, written as the limit, as the window writes it.
 struct СрезЗначения {
     int Индекс = 0;
-    int Строка = 0;    // row of `Параметры`
+    int Ряд = 0;       // row of `Параметры`
     std::string Было;  // the text asked for
     std::string Стало;
 };

@@ -35,7 +35,7 @@ struct ВидВещи {
 };
 
 // The name box, where an answer names a box by its row (`Ответ::Фокус`).
-inline constexpr int СтрокаНазвания = -1;
+inline constexpr int РядНазвания = -1;
 
 // What the window must do after an action, in this order: refill boxes, show the item, show the
 // message, empty every "tb" box, put the focus. A damaged file is reported while the boxes still
@@ -44,7 +44,7 @@ struct Ответ : ИтогДействия {
     std::vector<std::pair<int, std::string>> Дозаполнить;  // row -> text for an emptied box
     bool ОчиститьПоля = false;                             // empty all 26 text boxes
     std::optional<ВидВещи> Вывести;
-    std::optional<int> Фокус;  // the box to focus: a row of `Параметры` or СтрокаНазвания; none: leave it
+    std::optional<int> Фокус;  // the box to focus: a row of `Параметры` or РядНазвания; none: leave it
 };
 
 // What the window holds in its boxes when "Записать параметры" is pressed.

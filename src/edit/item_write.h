@@ -42,12 +42,12 @@ struct ПравкаВещи {
 // window, given to `set`, a cell of `apply`'s sheet): any value but the shown one in a disabled or
 // read-only box (an empty text, which keeps the value, and the same number spelt otherwise, "0.0" for
 // "0", are the shown one), and a name longer than the name field. `строка` is a row of `Параметры`
-// or СтрокаНазвания. The words of the refusal, or nothing when the box takes the text.
+// or РядНазвания. The words of the refusal, or nothing when the box takes the text.
 std::optional<std::string> ПроверитьПоле(const ВидВещи& вид, int строка, std::string_view текст);
 
 // The first box of `тексты` that `ПроверитьПоле` refuses (the name box first, then the rows in order).
 struct ОтказПоля {
-    int Строка = СтрокаНазвания;
+    int Ряд = РядНазвания;
     std::string Причина;
 };
 std::optional<ОтказПоля> ПроверитьПоля(const ВидВещи& вид, const ТекстыПолей& тексты);

@@ -19,7 +19,7 @@ enum class Значок { Информация, Предупреждение, О
 // own (`Текст`).
 struct Сообщение {
     std::vector<std::string> Строки;
-    Значок Вид = Значок::Информация;
+    itemed::Значок Значок = itemed::Значок::Информация;
     bool operator==(const Сообщение&) const = default;
     std::string Текст(std::string_view разрыв) const {
         std::string итог;

@@ -27,8 +27,8 @@ struct ПараметрВещи {
 };
 
 inline constexpr int ЧислоПараметров = 24;
-inline constexpr int СтрокаМаксУрона = 1;  // holds the damage spread in the file
-inline constexpr int СтрокаМинУрона = 2;   // holds the damage base in the file
+inline constexpr int РядМаксУрона = 1;  // holds the damage spread in the file
+inline constexpr int РядМинУрона = 2;   // holds the damage base in the file
 
 // Row order is the order of display, of checking and of writing.
 inline constexpr std::array<ПараметрВещи, ЧислоПараметров> Параметры{{
@@ -59,7 +59,7 @@ inline constexpr std::array<ПараметрВещи, ЧислоПараметр
 }};
 
 // The row whose field is named `ключ`, if any.
-constexpr std::optional<int> СтрокаПоКлючу(std::string_view ключ) {
+constexpr std::optional<int> РядПоКлючу(std::string_view ключ) {
     for (int r = 0; r < ЧислоПараметров; ++r)
         if (Параметры[static_cast<std::size_t>(r)].Ключ == ключ) return r;
     return std::nullopt;

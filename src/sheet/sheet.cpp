@@ -247,7 +247,7 @@ struct ЧтецЛиста::Состояние {
     std::size_t заполнено = 0;
     bool конец = false;
     int строка = 1;  // line of the next byte
-    enum class Вид { Неизвестен, Csv, Json } вид = Вид::Неизвестен;
+    enum class Формат { Неизвестен, Csv, Json } формат = Формат::Неизвестен;
 
     // CSV: the separator and the column of each header cell.
     char разделитель = 0;
@@ -278,21 +278,14 @@ struct ЧтецЛиста::Состояние {
 ЧтецЛиста::ЧтецЛиста(Источник источник) : с_(std::make_unique<Состояние>()) { с_->источник = std::move(источник); }
 ЧтецЛиста::~ЧтецЛиста() = default;
 
-std::string_view ЧтецЛиста::Вид() const {
-    switch (с_->вид) {
-    case Состояние::Вид::Csv: return "CSV";
-    case Состояние::Вид::Json: return "JSON";
-    default: return "";
-    }
-}
-
 namespace {
 
 // ---- CSV ---------------------------------------------------------------------------------------
 
 // One record into `ячейки`. False at the end of the sheet (nothing was left) or on an error. With the
 // separator not yet known (0), the first comma or semicolon outside quotes decides it.
-bool ЗаписьCsv(ЧтецЛиста::Состояние& с, std::vector<std::string>& ячейки, std::optional<ОшибкаЛиста>& ошибка) {
+bool ПрочестьСтрокуCsv(ЧтецЛиста::Состояние& с, std::vector<std::string>& ячейки,
+                       std::optional<ОшибкаЛиста>& ошибка) {
     ячейки.assign(1, std::string());
     if (с.Взглянуть() < 0) return false;
     const int начало = с.строка;
@@ -517,7 +510,7 @@ struct РазборJson {
         return Объект([&](const std::string& ключ) {
             if (ключ == "values") {
                 return Объект([&](const std::string& поле) {
-                    const auto строка = СтрокаПоКлючу(поле);
+                    const auto строка = РядПоКлючу(поле);
                     if (!строка) return Ошибка("неизвестное поле \"" + поле + "\" в values");
                     const int столбец = ПервыйСтолбецПоля + *строка;
                     return занять(столбец, поле) && Ячейка(ячейки[static_cast<std::size_t>(столбец)]);
@@ -537,7 +530,7 @@ struct РазборJson {
 // The kind of a sheet from its first bytes: a BOM, then `[` or `{` for JSON, anything else for CSV.
 // False, with `ошибка`, for a sheet in another encoding.
 bool Распознать(ЧтецЛиста::Состояние& с, std::optional<ОшибкаЛиста>& ошибка) {
-    using В = ЧтецЛиста::Состояние::Вид;
+    using Ф = ЧтецЛиста::Состояние::Формат;
     if (с.Взглянуть() == 0xEF) {
         с.Взять();
         if (с.Взять() != 0xBB || с.Взять() != 0xBF) {
@@ -551,14 +544,14 @@ bool Распознать(ЧтецЛиста::Состояние& с, std::optio
     ПропуститьПробелы(с);
     const int c = с.Взглянуть();
     if (c == '[' || c == '{') {
-        с.вид = В::Json;
+        с.формат = Ф::Json;
         if (c == '[') {
             с.Взять();
             с.массив = true;
         }
         return true;
     }
-    с.вид = В::Csv;
+    с.формат = Ф::Csv;
     return true;
 }
 
@@ -568,7 +561,7 @@ bool ПрочестьЗаголовокCsv(ЧтецЛиста::Состояни�
     const int начало = с.строка;
     std::vector<std::string> заголовок;
     с.разделитель = 0;
-    if (!ЗаписьCsv(с, заголовок, ошибка)) {
+    if (!ПрочестьСтрокуCsv(с, заголовок, ошибка)) {
         if (!ошибка) ошибка = ОшибкаЛиста{1, "Лист пуст: нет строки заголовка"};
         return false;
     }
@@ -612,7 +605,7 @@ bool ПрочестьСтрокуCsv(ЧтецЛиста::Состояние& с,
     std::vector<std::string> запись;
     for (;;) {
         const int начало = с.строка;
-        if (!ЗаписьCsv(с, запись, ошибка)) return false;
+        if (!ПрочестьСтрокуCsv(с, запись, ошибка)) return false;
         // Empty lines, and rows of empty cells that spreadsheet programs leave at the end.
         if (ВсеПустые(запись)) continue;
         if (запись.size() > с.столбцы.size()) {
@@ -686,12 +679,12 @@ bool ПрочестьСтрокуJson(ЧтецЛиста::Состояние& с
 bool ЧтецЛиста::Следующая(СтрокаЛиста& строка) {
     if (ошибка_) return false;
     auto& с = *с_;
-    using В = Состояние::Вид;
-    if (с.вид == В::Неизвестен) {
+    using Ф = Состояние::Формат;
+    if (с.формат == Ф::Неизвестен) {
         if (!Распознать(с, ошибка_)) return false;
-        if (с.вид == В::Csv && !ПрочестьЗаголовокCsv(с, ошибка_)) return false;
+        if (с.формат == Ф::Csv && !ПрочестьЗаголовокCsv(с, ошибка_)) return false;
     }
-    return с.вид == В::Csv ? ПрочестьСтрокуCsv(с, ошибка_, строка) : ПрочестьСтрокуJson(с, ошибка_, строка);
+    return с.формат == Ф::Csv ? ПрочестьСтрокуCsv(с, ошибка_, строка) : ПрочестьСтрокуJson(с, ошибка_, строка);
 }
 
 }  // namespace itemed

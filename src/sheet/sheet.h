@@ -86,8 +86,6 @@ public:
     // The next row: false at the end of the sheet, or when it cannot be read (`Ошибка` then says why).
     bool Следующая(СтрокаЛиста& строка);
     const std::optional<ОшибкаЛиста>& Ошибка() const { return ошибка_; }
-    // "CSV" or "JSON" once the first row was asked for.
-    std::string_view Вид() const;
 
     struct Состояние;  // the reading state, private to sheet.cpp
 

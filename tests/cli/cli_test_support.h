@@ -20,7 +20,7 @@
 namespace itemed::test {
 
 // A row by its field's name as FIELD spells it, through the command line's own lookup.
-inline int Р(std::string_view поле) { return cli::СтрокаПоля(поле).value(); }
+inline int Р(std::string_view поле) { return cli::РядПоля(поле).value(); }
 
 inline std::vector<ВещьДляФайла> Вещи() {
     ВещьДляФайла меч{Cp("Меч Света")};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -132,13 +133,18 @@ TEST(КомандаSaves, НичегоНеНайденоИГраница) {
     EXPECT_EQ(Выполнить({"saves", "/нет/такой/папки"}).Код, cli::КодИспользование);
 }
 
-// Counting stays within the search's time: a 2 GiB sparse item file is left at `?`, and the notice
-// says why; a folder that cannot be read is named once, with the reason.
+// Counting stays within the search's time: of six sparse item files of 2 GiB (the largest a scan reads
+// to the end; about a second each where zeros come at memory speed, so more than the search's 2 s in
+// all) the last ones are left at `?`, and the notice says why; a folder that cannot be read is named
+// once, with the reason.
 TEST(КомандаSaves, СчётВСрокИНепрочитанныеПапки) {
     ДомСИграми игры;
-    const fs::path огромная = игры.дом.Дом() / ".wine/drive_c/huge";
-    ПоложитьИгру(огромная, "items.000", 1);
-    fs::resize_file(огромная / "items.000", std::uintmax_t{2} << 30);
+    std::vector<fs::path> огромные;
+    for (int i = 0; i < 6; ++i) {
+        огромные.push_back(игры.дом.Дом() / (".wine/drive_c/huge" + std::to_string(i)));
+        ПоложитьИгру(огромные.back(), "items.000", 1);
+        fs::resize_file(огромные.back() / "items.000", std::uintmax_t{2} << 30);
+    }
     const fs::path закрытая = игры.дом.Дом() / ".wine/drive_c/closed";
     ПоложитьИгру(закрытая / "save", "items.000", 1);
     fs::permissions(закрытая, fs::perms::none);
@@ -149,7 +155,9 @@ TEST(КомандаSaves, СчётВСрокИНепрочитанныеПапк
     }
     fs::permissions(закрытая, fs::perms::owner_all);
     EXPECT_EQ(итог.Код, cli::КодГотово) << итог.Сообщения;
-    EXPECT_NE(итог.Вывод.find(огромная.string() + "\t?\n"), std::string::npos) << итог.Вывод;
+    EXPECT_TRUE(std::any_of(огромные.begin(), огромные.end(), [&](const fs::path& п) {
+        return итог.Вывод.find(п.string() + "\t?\n") != std::string::npos;
+    })) << итог.Вывод;
     EXPECT_NE(итог.Сообщения.find("с: вещи не сосчитаны в "), std::string::npos) << итог.Сообщения;
     const std::string закрыта = "Не удалось прочесть папку\n" + закрытая.string() + "\n(нет прав доступа";
     EXPECT_NE(итог.Сообщения.find(закрыта), std::string::npos) << итог.Сообщения;

@@ -17,30 +17,30 @@ namespace itemed::test {
 // The rows of the parameter table by their fields' names: a test names the field it means, so a row
 // inserted into the table moves no value a test stores or expects.
 namespace Ряд {
-inline constexpr int Доспех = *СтрокаПоКлючу("Доспех");
-inline constexpr int МаксУрон = *СтрокаПоКлючу("МаксУрон");
-inline constexpr int МинУрон = *СтрокаПоКлючу("МинУрон");
-inline constexpr int КолГемм = *СтрокаПоКлючу("КолГемм");
-inline constexpr int НачПрочность = *СтрокаПоКлючу("НачПрочность");
-inline constexpr int ТекПрочность = *СтрокаПоКлючу("ТекПрочность");
-inline constexpr int Жизнь = *СтрокаПоКлючу("Жизнь");
-inline constexpr int Магия = *СтрокаПоКлючу("Магия");
-inline constexpr int Атака = *СтрокаПоКлючу("Атака");
-inline constexpr int Оборона = *СтрокаПоКлючу("Оборона");
-inline constexpr int Обзор = *СтрокаПоКлючу("Обзор");
-inline constexpr int Слух = *СтрокаПоКлючу("Слух");
-inline constexpr int Молния = *СтрокаПоКлючу("Молния");
-inline constexpr int Яды = *СтрокаПоКлючу("Яды");
-inline constexpr int Огонь = *СтрокаПоКлючу("Огонь");
-inline constexpr int Духи = *СтрокаПоКлючу("Духи");
-inline constexpr int Сила = *СтрокаПоКлючу("Сила");
-inline constexpr int Ловкость = *СтрокаПоКлючу("Ловкость");
-inline constexpr int Интеллект = *СтрокаПоКлючу("Интеллект");
-inline constexpr int Телосложение = *СтрокаПоКлючу("Телосложение");
-inline constexpr int ТребСила = *СтрокаПоКлючу("ТребСила");
-inline constexpr int ТребЛовкость = *СтрокаПоКлючу("ТребЛовкость");
-inline constexpr int ТребИнтеллект = *СтрокаПоКлючу("ТребИнтеллект");
-inline constexpr int ТребТелосложение = *СтрокаПоКлючу("ТребТелосложение");
+inline constexpr int Доспех = *РядПоКлючу("Доспех");
+inline constexpr int МаксУрон = *РядПоКлючу("МаксУрон");
+inline constexpr int МинУрон = *РядПоКлючу("МинУрон");
+inline constexpr int КолГемм = *РядПоКлючу("КолГемм");
+inline constexpr int НачПрочность = *РядПоКлючу("НачПрочность");
+inline constexpr int ТекПрочность = *РядПоКлючу("ТекПрочность");
+inline constexpr int Жизнь = *РядПоКлючу("Жизнь");
+inline constexpr int Магия = *РядПоКлючу("Магия");
+inline constexpr int Атака = *РядПоКлючу("Атака");
+inline constexpr int Оборона = *РядПоКлючу("Оборона");
+inline constexpr int Обзор = *РядПоКлючу("Обзор");
+inline constexpr int Слух = *РядПоКлючу("Слух");
+inline constexpr int Молния = *РядПоКлючу("Молния");
+inline constexpr int Яды = *РядПоКлючу("Яды");
+inline constexpr int Огонь = *РядПоКлючу("Огонь");
+inline constexpr int Духи = *РядПоКлючу("Духи");
+inline constexpr int Сила = *РядПоКлючу("Сила");
+inline constexpr int Ловкость = *РядПоКлючу("Ловкость");
+inline constexpr int Интеллект = *РядПоКлючу("Интеллект");
+inline constexpr int Телосложение = *РядПоКлючу("Телосложение");
+inline constexpr int ТребСила = *РядПоКлючу("ТребСила");
+inline constexpr int ТребЛовкость = *РядПоКлючу("ТребЛовкость");
+inline constexpr int ТребИнтеллект = *РядПоКлючу("ТребИнтеллект");
+inline constexpr int ТребТелосложение = *РядПоКлючу("ТребТелосложение");
 }  // namespace Ряд
 
 struct ВещьДляФайла {

@@ -79,7 +79,7 @@ struct СлучайНеудачи {
     const char* Имя;
     ДругаяПапка Папка;
     Исход Итог;
-    Значок Вид;
+    itemed::Значок Значок;
     bool ОкноОжидания;  // whether the progress window came up: only once a file is found there
     // НетФайла: the message's lines after the folder's; ОшибкаФайла: what the reason must say.
     std::string Причина;
@@ -127,7 +127,7 @@ TEST_P(НеудачноеОткрытие, ПрежняяИграОстаетс�
 
     EXPECT_EQ(ответ.Итог, с.Итог);
     ASSERT_TRUE(ответ.Известить);
-    EXPECT_EQ(ответ.Известить->Вид, с.Вид);
+    EXPECT_EQ(ответ.Известить->Значок, с.Значок);
     EXPECT_FALSE(ответ.ОчиститьПоля);
     EXPECT_FALSE(ответ.Вывести);
     EXPECT_EQ(Снять(игра.Редактор), до);
@@ -232,7 +232,7 @@ TEST(ОткрытиеИгры, ОшибкаЧтенияПриИндексаци�
     const Ответ ответ = игра.Открыть();
     EXPECT_EQ(ответ.Итог, Исход::ОшибкаФайла);
     ASSERT_TRUE(ответ.Известить);
-    EXPECT_EQ(ответ.Известить->Вид, Значок::Ошибка);
+    EXPECT_EQ(ответ.Известить->Значок, Значок::Ошибка);
     EXPECT_NE(ответ.Известить->Текст("\n").find("Input/output error"), std::string::npos)
         << ответ.Известить->Текст("\n");
     EXPECT_NE(ответ.Известить->Текст("\n").find(игра.Путь), std::string::npos);

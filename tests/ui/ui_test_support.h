@@ -41,7 +41,7 @@ inline QString ПутьВСообщении(const std::filesystem::path& пут�
 
 struct Показанное {
     QString Текст;
-    Значок Вид;
+    itemed::Значок Значок;
 };
 
 class Протокол final : public Извещатель {

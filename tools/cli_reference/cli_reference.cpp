@@ -89,7 +89,7 @@ struct Описание {
 
 std::vector<std::string> ИменаПолей() {
     std::vector<std::string> итог;
-    for (int r = 0; r < itemed::ЧислоПараметров; ++r) итог.emplace_back(ИмяПоля(r));
+    for (int r = 0; r < itemed::ЧислоПараметров; ++r) итог.emplace_back(КлючПоля(r));
     return итог;
 }
 
