@@ -1,4 +1,5 @@
 #include "backup_store.h"
+#include "backup_store_parts.h"
 
 #include "backup_os.h"
 #include "guarded_write.h"
@@ -20,15 +21,12 @@
 #include <vector>
 
 namespace itemed {
-namespace {
-
-namespace fs = std::filesystem;
+namespace копии {
 
 constexpr std::string_view ИмяФайлаПапки = "folder";  // the store's own record of its save folder
 // The store's name leaves room below the 255 bytes a file name may take; the hash keeps it unique.
 constexpr std::size_t ДлинаИмениПапки = 200;
 constexpr std::size_t ЦифрХеша = 32;  // 128 bits
-constexpr std::size_t РазмерКуска = std::size_t{1} << 20;
 
 constexpr std::string_view ПрефиксКопии = "items.000.";
 constexpr std::size_t ДлинаМетки = std::string_view("20261213T004512.123456Z").size();
@@ -109,7 +107,9 @@ std::optional<Отпечаток> Опознать(const fs::path& путь) {
 
 std::string ВСкобках(const ОшибкаВВ& ошибка) { return "(" + ПричинаСловами(ошибка) + ")"; }
 
-}  // namespace
+}  // namespace копии
+
+using namespace копии;
 
 ОшибкаВВ ХешИсточника(ИсточникБайтов& источник, std::int64_t размер, std::string& хеш) {
     СчетSha256 счет;
@@ -168,7 +168,7 @@ bool ВПапкеИгры(const fs::path& папка, const fs::path& катал
 
 // ---- The catalog ---------------------------------------------------------------------------------------
 
-namespace {
+namespace копии {
 
 // The store's own record of its backups: a line per backup with its place in the store's sequence,
 // the SHA-256 and the length of its bytes when it was made, and its name. It is what makes a file
@@ -177,11 +177,6 @@ namespace {
 constexpr std::string_view ИмяОписи = "catalog";
 constexpr std::string_view ЗаголовокОписи = "itemed backups 1";
 constexpr std::string_view ИмяЗамка = "lock";
-
-struct Опись {
-    std::uint64_t Следующий = 1;
-    std::vector<РезервнаяКопия> Копии;  // newest first
-};
 
 void Упорядочить(std::vector<РезервнаяКопия>& копии) {
     std::sort(копии.begin(), копии.end(), [](const auto& а, const auto& б) { return а.Номер > б.Номер; });
@@ -299,14 +294,9 @@ std::string ИмяВременного(const fs::path& путь) {
     return имя;
 }
 
-}  // namespace
+}  // namespace копии
 
 // ---- The store ----------------------------------------------------------------------------------------
-
-struct ХранилищеКопий::Открытое {
-    std::unique_ptr<ЗамокПоПути> Держит;
-    Опись Перечень;
-};
 
 std::optional<ХранилищеКопий> ХранилищеКопий::Для(const fs::path& файл, ИтогКопий& отказ, const ХешПути& хеш) {
     std::string причина;
@@ -464,7 +454,7 @@ std::vector<РезервнаяКопия> ХранилищеКопий::Спис
     return копии;
 }
 
-namespace {
+namespace копии {
 
 // A backup, or a file named as one, opened as every file of the store is: a regular file only.
 ФайлСИндексом ОткрытьКопию(const fs::path& путь) {
@@ -495,7 +485,7 @@ namespace {
     return {};
 }
 
-}  // namespace
+}  // namespace копии
 
 ИтогКопий ХранилищеКопий::ПроверитьКопию(const РезервнаяКопия& копия) const {
     ФайлСИндексом файл = ОткрытьКопию(копия.Путь);
@@ -505,7 +495,7 @@ namespace {
     return ПроверитьОткрытую(файл, копия);
 }
 
-namespace {
+namespace копии {
 
 // What the journal of a write cut short said, before the message of the action itself.
 ИтогКопий СЖурналом(const ИтогЖурнала& журнал, ИтогКопий итог) {
@@ -523,7 +513,7 @@ std::string ЗанятДругойКопией(const std::string& файл) {
     return "Файл " + файл + " сейчас записывает другая копия программы; попробуйте еще раз, когда она закончит.";
 }
 
-}  // namespace
+}  // namespace копии
 
 ИтогКопий ХранилищеКопий::Сделать(const std::optional<Отпечаток>& сохранить) const {
     const std::string файл = СтрокаПути(файл_);
@@ -670,355 +660,6 @@ std::optional<Сообщение> ХранилищеКопий::Проредит
     if (отказы.Строки.empty()) return std::nullopt;
     отказы.Строки.push_back("Этих файлов больше нет в описи резервных копий: удалите их сами.");
     return отказы;
-}
-
-namespace {
-
-// The backup a restore uses: the newest of the store, or the one `копия` names (a bare name, as
-// `backups` lists it, is the store's first), as an absolute path. `отказ` when there is none.
-fs::path ВыбратьКопию(const std::vector<РезервнаяКопия>& копии, const fs::path& каталог, const std::string& копия,
-                      std::optional<ИтогКопий>& отказ) {
-    std::error_code код;
-    if (копия.empty()) {
-        if (копии.empty()) {
-            отказ = Провал(Исход::ОшибкаФайла, {"Резервных копий нет в", СтрокаПути(каталог)});
-            return {};
-        }
-        return копии.front().Путь;
-    }
-    // Absent and cannot be checked are told apart: the second is no reason to think a name mistyped.
-    const auto Есть = [&](const fs::path& путь) {
-        const bool есть = fs::exists(путь, код);
-        if (код)
-            отказ = Провал(Исход::ОшибкаФайла, {"Не удалось проверить, есть ли резервная копия", СтрокаПути(путь),
-                                                ВСкобках(ОшибкаИзКода(код))});
-        return есть;
-    };
-    fs::path выбранная = ПутьИзUtf8(копия);
-    if (!выбранная.has_parent_path()) {
-        const bool вКаталоге = Есть(каталог / выбранная);
-        if (отказ) return {};
-        if (вКаталоге) выбранная = каталог / выбранная;
-    }
-    const bool есть = Есть(выбранная);
-    if (отказ) return {};
-    if (!есть) {
-        отказ = Провал(Исход::ОшибкаФайла, {"Нет такой резервной копии:", СтрокаПути(выбранная)});
-        return {};
-    }
-    return fs::absolute(выбранная, код);
-}
-
-// A file from outside the store must be an item file. Nothing, with `отказ`, when it is no item file
-// or cannot be read.
-void ПроверитьСтороннюю(ФайлСИндексом& файл, const std::string& имяКопии, std::optional<ИтогКопий>& отказ) {
-    ИндексироватьФайл(файл);
-    if (файл.Сбой == СбойОткрытия::Чтение)
-        отказ = Провал(Исход::ОшибкаФайла, {"Не удалось прочесть файл", имяКопии, ВСкобках(файл.Ошибка)});
-    else if (файл.Сбой == СбойОткрытия::НеФайлВещей)
-        отказ = Провал(Исход::Отказ,
-                       {"Файл", имяКопии, "не файл вещей: в нем нет метки первой вещи. Ничего не записано."});
-}
-// Right before writing: the open file is still the one the path names, with the identity it had when
-// opened, and holds exactly the bytes of the copy just made of it (`откат`). What stops the restore
-// otherwise.
-std::optional<ИтогКопий> ПроверитьПередЗаписью(ИсточникБайтов& цель, ИсточникБайтов& откат,
-                                               const std::optional<Отпечаток>& открытый, std::int64_t размер,
-                                               const std::string& файл, const std::string& прежняя) {
-    const std::string ничего = "Ничего не записано.";
-    const auto изменился = [&] {
-        return Провал(
-            Исход::ОшибкаФайла,
-            {"Файл", файл, "изменился на диске после открытия (возможно, его перезаписала игра). " + ничего,
-             "Копия файла, каким он был при открытии:", прежняя});
-    };
-    std::optional<Отпечаток> сейчас, поПути;
-    if (цель.ВзятьОтпечаток(сейчас) || цель.ОтпечатокПути(поПути) || сейчас != открытый || поПути != открытый)
-        return изменился();
-    bool равны = false;
-    if (const ОшибкаВВ ошибка = Сравнить(цель, откат, размер, равны))
-        return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть файл", файл, ВСкобках(ошибка), ничего});
-    if (!равны) return изменился();
-    return std::nullopt;
-}
-
-// What a restore whose write failed says: the reason, and whether the file was put back from the
-// copy made before (`прежняя`).
-ИтогКопий ПровалЗаписи(const ИтогПереписи& запись, const std::string& файл, const std::string& прежняя,
-                       const fs::path& журнал) {
-    if (запись.ОшибкаЖурнала && запись.ЗаписаноБайтов == 0 && !запись.Ошибка && !запись.Заменен)
-        return Провал(Исход::ОшибкаФайла, {"Не удалось записать журнал отката", СтрокаПути(журнал),
-                                           ВСкобках(запись.ОшибкаЖурнала), "Ничего не записано."});
-    std::vector<std::string> строки{"Не удалось восстановить файл", файл};
-    if (запись.Заменен)
-        строки.push_back("Файл заменен другим файлом, пока в него шла запись (возможно, игра сохранилась).");
-    else if (!запись.Ошибка)
-        строки.push_back("Не удалось удалить журнал отката " + ВСкобках(запись.ОшибкаЖурнала));
-    else
-        строки.push_back(ВСкобках(запись.Ошибка));
-    if (запись.Возвращен) {
-        строки.insert(строки.end(), {"Файл возвращен к прежнему виду из копии", прежняя});
-    } else {
-        строки.push_back("Вернуть прежний вид тоже не удалось " + ВСкобках(запись.ОшибкаВозврата) +
-                         ": файл может быть записан не полностью. Прежний файл лежит в копии");
-        строки.push_back(прежняя);
-    }
-    ИтогКопий итог = Провал(Исход::ОшибкаФайла, std::move(строки));
-    итог.ФайлЗадет = !запись.Возвращен;
-    return итог;
-}
-
-}  // namespace
-
-ИтогКопий ХранилищеКопий::Восстановить(const std::string& копия, bool силой, const ХодВосстановления& ход) const {
-    const ИтогЖурнала журнал = ВернутьПоЖурналу(СтрокаПути(файл_));
-    return СЖурналом(журнал, ВосстановитьПослеЖурнала(копия, силой, ход));
-}
-
-// The backup a restore puts back: chosen, judged as this store's or another's, opened and checked.
-struct ХранилищеКопий::Выбранная {
-    fs::path Путь;
-    std::string Имя;                     // for messages
-    std::optional<Отпечаток> Опознание;  // the backup file's identity
-    bool ИзОписи = false;                // one of this store's, listed in its catalog
-    ФайлСИндексом Файл;
-    std::int64_t Размер = 0;
-};
-
-std::optional<ИтогКопий> ХранилищеКопий::ВыбратьДляВосстановления(const Открытое& открытое,
-                                                                  const std::string& копия, bool силой,
-                                                                  Выбранная& выбранная) const {
-    const std::string ничего = "Ничего не записано.";
-    std::optional<ИтогКопий> отказ;
-    выбранная.Путь = ВыбратьКопию(открытое.Перечень.Копии, каталог_, копия, отказ);
-    if (отказ) return отказ;
-    выбранная.Имя = СтрокаПути(выбранная.Путь);
-    const std::string& имяКопии = выбранная.Имя;
-
-    // Inside this store means: a backup's name in the very folder of the store (by identity, so
-    // that "./NAME" or a path through a link is the same store).
-    выбранная.Опознание = Опознать(выбранная.Путь);
-    const auto отпечатокХранилища = Опознать(каталог_);
-    const auto отпечатокРодителя = Опознать(выбранная.Путь.parent_path());
-    const bool вХранилище = ВремяКопии(СтрокаПути(выбранная.Путь.filename())) && отпечатокХранилища &&
-                            отпечатокРодителя && ТотЖеФайл(*отпечатокХранилища, *отпечатокРодителя);
-    const РезервнаяКопия* записана = nullptr;
-    if (вХранилище)
-        for (const auto& к : открытое.Перечень.Копии)
-            if (к.Путь.filename() == выбранная.Путь.filename()) записана = &к;
-    if (вХранилище && !записана && !силой)
-        return Провал(Исход::Поврежден,
-                      {"Файл", имяКопии,
-                       "лежит в каталоге резервных копий этой папки, но не записан в его опись: эта папка его не "
-                       "делала (возможно, его перенесли из другого каталога копий). Он не восстанавливается. " +
-                           ничего});
-    if (!вХранилище && !силой)
-        return Провал(Исход::Отказ,
-                      {"Файл", имяКопии, "не резервная копия этой папки (ее копии лежат в",
-                       СтрокаПути(каталог_) + ").", "Чтобы восстановить из него, добавьте --force. " + ничего});
-    выбранная.ИзОписи = записана != nullptr;
-
-    выбранная.Файл = ОткрытьКопию(выбранная.Путь);
-    if (!выбранная.Файл.Источник)
-        return Провал(Исход::ОшибкаФайла,
-                      {"Не удалось открыть резервную копию", имяКопии, ВСкобках(выбранная.Файл.Ошибка), ничего});
-    if (записана) {
-        ИтогКопий проверка = ПроверитьОткрытую(выбранная.Файл, *записана);
-        if (проверка.Итог != Исход::Готово) {
-            проверка.Известить->Строки.push_back(ничего);
-            return проверка;
-        }
-    } else {
-        ПроверитьСтороннюю(выбранная.Файл, имяКопии, отказ);
-        if (отказ) return отказ;
-    }
-    if (const ОшибкаВВ ошибка = выбранная.Файл.Источник->Размер(выбранная.Размер))
-        return Провал(Исход::ОшибкаФайла, {"Не удалось узнать размер файла " + ВСкобках(ошибка)});
-    return std::nullopt;
-}
-
-namespace {
-
-// The item file a restore writes, opened for reading and writing. A device or FIFO named like the
-// item file is never opened: some have effects of their own.
-std::unique_ptr<ИсточникБайтов> ОткрытьЦель(const fs::path& путь, const ХодВосстановления& ход,
-                                            std::optional<ИтогКопий>& отказ) {
-    const std::string файл = СтрокаПути(путь);
-    ОшибкаВВ ошибка;
-    std::unique_ptr<ИсточникБайтов> цель;
-    if (ОткрытьДляЧтения(путь, ошибка)) {
-        const ОткрытиеФайла открыть =
-            ход.Открытие ? ход.Открытие : ОткрытиеФайла([](const std::string& п, ОшибкаВВ& о) {
-                return std::unique_ptr<ИсточникБайтов>(ФайлВещей::Открыть(п, о));
-            });
-        цель = открыть(файл, ошибка);
-    }
-    if (!цель || ошибка) {
-        отказ = Провал(Исход::ОшибкаФайла,
-                       {"Не удалось открыть файл", файл, "для чтения и записи: " + ПричинаСловами(ошибка)});
-        return nullptr;
-    }
-    return цель;
-}
-
-}  // namespace
-
-ИтогКопий ХранилищеКопий::ВосстановитьПослеЖурнала(const std::string& копия, bool силой,
-                                                   const ХодВосстановления& ход) const {
-    const std::string файл = СтрокаПути(файл_);
-    const std::string ничего = "Ничего не записано.";
-
-    // The store stays locked to the end: a backup or restore of this save waits meanwhile.
-    Открытое открытое;
-    if (const auto отказ = Открыть(открытое, силой)) {
-        ИтогКопий итог = *отказ;
-        if (итог.Известить && итог.Известить->Строки.back().find(ничего) == std::string::npos)
-            итог.Известить->Строки.push_back(ничего);
-        return итог;
-    }
-
-    // The backup is chosen before anything else, so the copy of the current file made below can
-    // never be the one restored.
-    Выбранная выбранная;
-    if (auto отказ = ВыбратьДляВосстановления(открытое, копия, силой, выбранная)) return *отказ;
-
-    std::optional<ИтогКопий> отказ;
-    const auto цель = ОткрытьЦель(файл_, ход, отказ);
-    if (!цель) return *отказ;
-    // One writer per save, from the copy of the current file to the end of the write.
-    const Замок замок(*цель, false, ОжиданиеЗамкаМс);
-    ЗащитаЗаписи защита;
-    if (auto строки = ПомехаЗаписи(замок, файл, true,
-                                   "Запустите команду еще раз: прежние байты вернутся по журналу.", защита)) {
-        строки->push_back(ничего);
-        return Провал(Исход::ОшибкаФайла, std::move(*строки));
-    }
-    ОшибкаВВ ошибка;
-    std::optional<Отпечаток> открытый;
-    if ((ошибка = цель->ВзятьОтпечаток(открытый)))
-        return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть файл", файл, ВСкобках(ошибка)});
-    std::int64_t размерФайла = 0;
-    if ((ошибка = цель->Размер(размерФайла)))
-        return Провал(Исход::ОшибкаФайла, {"Не удалось узнать размер файла " + ВСкобках(ошибка)});
-    if (выбранная.Размер != размерФайла)
-        return Провал(Исход::Отказ,
-                      {"Длина резервной копии", выбранная.Имя,
-                       "(" + std::to_string(выбранная.Размер) + " байт) не равна длине items.000 (" +
-                           std::to_string(размерФайла) + " байт): такая копия не восстанавливается. " + ничего});
-    return Переписать(открытое, выбранная, *цель, открытый, защита.Журнал, ход);
-}
-
-ИтогКопий ХранилищеКопий::Переписать(Открытое& открытое, Выбранная& выбранная, ИсточникБайтов& цель,
-                                     const std::optional<Отпечаток>& открытый, const fs::path& путьЖурнала,
-                                     const ХодВосстановления& ход) const {
-    const std::string файл = СтрокаПути(файл_);
-    const std::string ничего = "Ничего не записано.";
-    const auto Совпадает = [&выбранная] {
-        ИтогКопий итог;
-        итог.Известить = Сообщение{{"Файл уже совпадает с резервной копией", выбранная.Имя}, Значок::Информация};
-        итог.Копия = РезервнаяКопия{выбранная.Путь, {}, выбранная.Размер, 0, {}};
-        return итог;
-    };
-
-    // The current file's state joins the store (a state it holds already adds nothing); the list may
-    // move meanwhile.
-    const ИтогКопий прежний = СделатьВОткрытом(открытое, выбранная.Опознание);
-    if (!прежний.Копия) {
-        ИтогКопий итог = прежний;
-        итог.Известить->Строки.push_back(ничего);
-        return итог;
-    }
-    const std::string прежняя = СтрокаПути(прежний.Копия->Путь);
-    const auto отпечатокПрежней = Опознать(прежний.Копия->Путь);
-    if (выбранная.Опознание && отпечатокПрежней && ТотЖеФайл(*выбранная.Опознание, *отпечатокПрежней))
-        return Совпадает();
-    if (ход.ПослеКопии) ход.ПослеКопии();
-    // An old backup the pruning after that copy could not remove is named last, however the restore ends.
-    const auto СПрореживанием = [&прежний](ИтогКопий итог) {
-        if (!прежний.Известить) return итог;
-        if (!итог.Известить) итог.Известить = Сообщение{{}, прежний.Известить->Значок};
-        auto& строки = итог.Известить->Строки;
-        строки.insert(строки.end(), прежний.Известить->Строки.begin(), прежний.Известить->Строки.end());
-        return итог;
-    };
-
-    // Right before writing: still the file opened, and still exactly the bytes just copied.
-    ОшибкаВВ ошибка;
-    auto откат = ОткрытьДляЧтения(прежний.Копия->Путь, ошибка);
-    if (!откат)
-        return СПрореживанием(
-            Провал(Исход::ОшибкаФайла, {"Не удалось открыть резервную копию", прежняя, ВСкобках(ошибка), ничего}));
-    if (auto отказ = ПроверитьПередЗаписью(цель, *откат, открытый, выбранная.Размер, файл, прежняя))
-        return СПрореживанием(*отказ);
-
-    const ИтогПереписи запись =
-        ПереписатьОтличия(*выбранная.Файл.Источник, цель, *откат, выбранная.Размер, путьЖурнала, файл);
-    if (!запись.Удалась()) return СПрореживанием(ПровалЗаписи(запись, файл, прежняя, путьЖурнала));
-    if (выбранная.ИзОписи) {
-        // The state restored is the file's latest, and the copy made before it the newest of all, so
-        // that a restore of the newest undoes this one. The order only ranks them for pruning: a
-        // failure to record it changes nothing restored.
-        auto& копии = открытое.Перечень.Копии;
-        for (const fs::path& имя : {выбранная.Путь.filename(), прежний.Копия->Путь.filename()})
-            for (auto& к : копии)
-                if (к.Путь.filename() == имя) к.Номер = открытое.Перечень.Следующий++;
-        Упорядочить(копии);
-        (void)ЗаписатьОпись(каталог_, открытое.Перечень);
-    }
-    if (запись.ЗаписаноБайтов == 0) return СПрореживанием(Совпадает());
-    ИтогКопий итог;
-    итог.Копия = РезервнаяКопия{выбранная.Путь, {}, выбранная.Размер, 0, {}};
-    итог.Известить =
-        Сообщение{{"Файл восстановлен из копии", выбранная.Имя, "Прежний файл сохранен в копии", прежняя},
-                  Значок::Информация};
-    return СПрореживанием(std::move(итог));
-}
-
-// ---- Writing the differences --------------------------------------------------------------------------
-
-ИтогПереписи ПереписатьОтличия(ИсточникБайтов& копия, ИсточникБайтов& файл, ИсточникБайтов& прежняя,
-                               std::int64_t размер, const fs::path& журнал, const std::string& путьФайла) {
-    // The runs of differing bytes first, with what the file holds there now: they are what the
-    // journal keeps and what a failure puts back.
-    ИтогПереписи итог;
-    std::vector<УчастокЗаписи> участки;
-    std::vector<std::uint8_t> новые(РазмерКуска), старые(РазмерКуска);
-    for (std::int64_t где = 0; где < размер;) {
-        const auto кусок = static_cast<std::size_t>(std::min<std::int64_t>(размер - где, РазмерКуска));
-        std::size_t nн = 0, nс = 0;
-        if ((итог.Ошибка = копия.Прочесть(где, std::span(новые).first(кусок), nн))) return итог;
-        if ((итог.Ошибка = прежняя.Прочесть(где, std::span(старые).first(кусок), nс))) return итог;
-        if (nн != кусок || nс != кусок) {
-            итог.Ошибка = ОшибкаПоКоду(КодЗаКонцомФайла);
-            return итог;
-        }
-        // A run of equal bytes splits the runs.
-        for (std::size_t i = 0; i < кусок;) {
-            if (новые[i] == старые[i]) {
-                ++i;
-                continue;
-            }
-            std::size_t конец = i;
-            while (конец < кусок && новые[конец] != старые[конец]) ++конец;
-            const auto от = static_cast<std::ptrdiff_t>(i), до = static_cast<std::ptrdiff_t>(конец);
-            участки.push_back(
-                {где + от, {старые.begin() + от, старые.begin() + до}, {новые.begin() + от, новые.begin() + до}});
-            i = конец;
-        }
-        где += static_cast<std::int64_t>(кусок);
-    }
-    if (участки.empty()) return итог;
-
-    const ИтогЗаписи запись = ЗаписатьСВозвратом(файл, участки, {журнал, путьФайла});
-    итог.Ошибка = запись.Ошибка;
-    итог.ОшибкаЖурнала = запись.ОшибкаЖурнала;
-    итог.Заменен = запись.Заменен;
-    итог.ОшибкаВозврата = запись.ОшибкаВозврата;
-    итог.Возвращен = !итог.Удалась() && !запись.ОшибкаВозврата;
-    const std::size_t записано = запись.Удалась() ? участки.size() : запись.ЗаписаноУчастков;
-    for (std::size_t k = 0; k < записано && k < участки.size(); ++k)
-        итог.ЗаписаноБайтов += static_cast<std::int64_t>(участки[k].Станет.size());
-    return итог;
 }
 
 }  // namespace itemed
