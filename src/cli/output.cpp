@@ -12,7 +12,7 @@
 
 namespace itemed::cli {
 
-std::string_view КлючПоля(int строка) { return Параметры[static_cast<std::size_t>(строка)].Ключ; }
+std::string_view КлючПоля(int ряд) { return Параметры[static_cast<std::size_t>(ряд)].Ключ; }
 
 std::optional<int> РядПоля(std::string_view имя) { return РядПоКлючу(имя); }
 

@@ -14,7 +14,7 @@ namespace itemed::cli {
 
 // The field name of a row of the parameter table (`ПараметрВещи::Ключ`), as the command line and the
 // JSON output spell it.
-std::string_view КлючПоля(int строка);
+std::string_view КлючПоля(int ряд);
 // Row of the field named so, if any.
 std::optional<int> РядПоля(std::string_view имя);
 

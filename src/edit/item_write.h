@@ -43,7 +43,7 @@ struct ПравкаВещи {
 // read-only box (an empty text, which keeps the value, and the same number spelt otherwise, "0.0" for
 // "0", are the shown one), and a name longer than the name field. `строка` is a row of `Параметры`
 // or РядНазвания. The words of the refusal, or nothing when the box takes the text.
-std::optional<std::string> ПроверитьПоле(const ВидВещи& вид, int строка, std::string_view текст);
+std::optional<std::string> ПроверитьПоле(const ВидВещи& вид, int ряд, std::string_view текст);
 
 // The first box of `тексты` that `ПроверитьПоле` refuses (the name box first, then the rows in order).
 struct ОтказПоля {

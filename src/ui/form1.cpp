@@ -99,10 +99,10 @@ bool Form1::event(QEvent* событие) {
     return QWidget::event(событие);
 }
 
-QLineEdit* Form1::ПолеРяда(int строка) const {
-    if (строка == РядНазвания) return ui->tbНазвание;
-    if (строка < 0 || строка >= ЧислоПараметров) return nullptr;
-    return поляПараметров_[static_cast<std::size_t>(строка)];
+QLineEdit* Form1::ПолеРяда(int ряд) const {
+    if (ряд == РядНазвания) return ui->tbНазвание;
+    if (ряд < 0 || ряд >= ЧислоПараметров) return nullptr;
+    return поляПараметров_[static_cast<std::size_t>(ряд)];
 }
 
 void Form1::Известить(const QString& текст, Значок значок) { извещатель_->Показать(текст, значок); }

@@ -49,7 +49,7 @@ public:
     // The open help window, if any.
     Form3* Справка() const { return справка_; }
     // The box of a row of the parameter table (`Параметры`), or the name box for РядНазвания.
-    QLineEdit* ПолеРяда(int строка) const;
+    QLineEdit* ПолеРяда(int ряд) const;
     // Places the window so that, with a frame of `рамка` around its client area, it is centred on
     // its screen.
     void Центрировать(const QMargins& рамка);
