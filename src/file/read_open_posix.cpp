@@ -101,7 +101,7 @@ std::unique_ptr<ИсточникБайтов> ОткрытьОбычныйДля
     // Swapped for something else between the look and the open: refused as if seen so.
     std::optional<Отпечаток> открыт;
     if ((ошибка = файл->ВзятьОтпечаток(открыт))) return nullptr;
-    if (открыт->Устройство != static_cast<std::uint64_t>(до.st_dev) ||
+    if (!открыт || открыт->Устройство != static_cast<std::uint64_t>(до.st_dev) ||
         открыт->Индекс != static_cast<std::uint64_t>(до.st_ino)) {
         ошибка = ОшибкаПоКоду(ENXIO);
         return nullptr;
