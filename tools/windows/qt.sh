@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds Qt 6 for 64-bit Windows (mingw-w64, shared libraries) from Debian's own qt6-base source
 # package, the same version as the host's Qt, which supplies moc, rcc and uic (QT_HOST_PATH=/usr).
-# Only what the window uses is built: Core, Gui, Widgets, Test and the windows and offscreen
-# platform plugins.
+# Only what the programs and their tests use is built and installed: Core, Gui, Widgets, Test, the
+# entry point, the windows and offscreen platform plugins and the windowsvista style (what
+# tools/windows/deploy ships); not the minimal, direct2d and ico plugins nor the support libraries
+# only those use.
 #
 # The result goes into a cache outside the work tree and is reused when present:
 #   ${ITEMED_QT_CACHE:-$HOME/.cache/itemed}/qt6-mingw-<version>
@@ -28,8 +30,10 @@ upstream=${upstream%%-*}
 cache=${ITEMED_QT_CACHE:-$HOME/.cache/itemed}
 prefix=$cache/qt6-mingw-$upstream
 stamp=$prefix/.itemed-built-from
+# What the stamp says: the source and the recipe; a changed recipe builds again.
+recipe="qt6-base $version; recipe 2 (only the targets used)"
 
-if [[ -f $stamp && "$(cat "$stamp")" == "qt6-base $version" ]]; then
+if [[ -f $stamp && "$(cat "$stamp")" == "$recipe" ]]; then
     echo "Qt $upstream for mingw: reusing $prefix" >&2
     echo "$prefix"
     exit 0
@@ -85,8 +89,23 @@ cmake -S "$src" -B "$work/build" -G Ninja \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF \
     -DFEATURE_zstd=OFF >"$work/configure.log" 2>&1 ||
     { tail -n 40 "$work/configure.log" >&2; exit 1; }
-cmake --build "$work/build" --parallel "$(nproc)" >"$work/build.log" 2>&1 ||
+targets=(Core Gui Widgets Test EntryPointImplementation
+    QWindowsIntegrationPlugin QOffscreenIntegrationPlugin QWindowsVistaStylePlugin)
+cmake --build "$work/build" --parallel "$(nproc)" --target "${targets[@]}" >"$work/build.log" 2>&1 ||
     { tail -n 40 "$work/build.log" >&2; exit 1; }
+# What is left unbuilt must be only these folders' (plugins and the support libraries only they use);
+# their install rules, which would look for files never built, go. Each is a leaf of the build tree.
+left_out=(src/plugins/platforms/minimal src/plugins/platforms/direct2d src/plugins/imageformats/ico
+    src/platformsupport/fbconvenience src/platformsupport/devicediscovery)
+unbuilt=$(ninja -C "$work/build" -n all | grep -oE 'src/[^ ]*/CMakeFiles/' | sed 's#/CMakeFiles/$##' |
+    sort -u | grep -vxF -f <(printf '%s\n' "${left_out[@]}") || true)
+if [[ -n $unbuilt ]]; then
+    echo "qt.sh: left unbuilt beyond what the programs use: $unbuilt" >&2
+    exit 1
+fi
+for d in "${left_out[@]}"; do
+    [[ -f $work/build/$d/cmake_install.cmake ]] && : >"$work/build/$d/cmake_install.cmake"
+done
 rm -rf "$prefix"
 cmake --install "$work/build" >/dev/null
 
@@ -105,6 +124,6 @@ for d in "$src/src/3rdparty"/*/; do
     done
 done
 echo "qt6-base $version" >"$prefix/.itemed-source"
-echo "qt6-base $version" >"$stamp"
+echo "$recipe" >"$stamp"
 rm -rf "$work"
 echo "$prefix"
