@@ -145,7 +145,9 @@ struct ИтогПереписи {
     std::int64_t ЗаписаноБайтов = 0;  // bytes that differed and were written
     ОшибкаВВ ОшибкаЖурнала;           // the journal could not be written (nothing was) or removed (rolled back)
     bool Заменен = false;             // the path named another file after the flush: rolled back
-    bool Удалась() const { return !Ошибка && !ОшибкаЖурнала && !Заменен; }
+    bool Перекрыт = false;            // another program wrote the file meanwhile: nothing put back
+    std::filesystem::path ОтложенЖурнал;  // the journal of such a write, set aside (empty: not moved)
+    bool Удалась() const { return !Ошибка && !ОшибкаЖурнала && !Заменен && !Перекрыт; }
 };
 ИтогПереписи ПереписатьОтличия(ИсточникБайтов& копия, ИсточникБайтов& файл, ИсточникБайтов& прежняя,
                                std::int64_t размер, const std::filesystem::path& журнал = {},

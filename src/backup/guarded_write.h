@@ -3,10 +3,12 @@
 // runs, one flush, and every run put back when a step fails. An edit in the editor and a restore from
 // the backup store both write through it.
 
+#include "journal.h"
 #include "file/byte_source.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,13 +16,6 @@
 #include <vector>
 
 namespace itemed {
-
-// A run of bytes to write: what the file held before, to put back if a later step fails.
-struct УчастокЗаписи {
-    std::int64_t Смещение = 0;  // 0-based
-    std::vector<std::uint8_t> Было;
-    std::vector<std::uint8_t> Станет;
-};
 
 // How a guarded write went.
 struct ИтогЗаписи {
@@ -33,8 +28,14 @@ struct ИтогЗаписи {
     // After the flush the path named another file than the one written (the game saved meanwhile):
     // the runs were put back into the file written, which is no longer the save.
     bool Заменен = false;
+    // After the flush the runs, or what the caller checks around them, did not hold what was written
+    // and read: another program (the game) wrote the file during the write. Nothing was put back (it
+    // would go over that program's bytes); the journal was set aside, never to be played back.
+    bool Перекрыт = false;
+    std::filesystem::path ОтложенЖурнал;  // where it went; empty when it could not be moved
+    ОшибкаВВ ОшибкаОткладывания;          // why it could not
     // Every run written and durable, in the file the path names, and the journal gone.
-    bool Удалась() const { return !Ошибка && !ОшибкаЖурнала && !Заменен; }
+    bool Удалась() const { return !Ошибка && !ОшибкаЖурнала && !Заменен && !Перекрыт; }
 };
 
 // What guards a write besides putting the runs back on a failure.
@@ -43,18 +44,23 @@ struct ЗащитаЗаписи {
     // its own).
     std::filesystem::path Журнал;
     std::string ПутьФайла;  // the save as the user named it, recorded in the journal
+    // After the flush: whether the file holds what the write left, runs and what the caller knows
+    // around them (`цел`). Without it, each run is read back and compared with its new bytes.
+    std::function<ОшибкаВВ(bool& цел)> Сверить;
 };
 
 // What keeps a guarded write into the save `файл` (as messages show it) from beginning, checked right
-// before it with the save's lock `замок` taken: another copy of the program writing it; with a
-// journal (`сЖурналом`), no place for one, or the journal of an interrupted write still standing (a
-// new one would take its place), `какВернуть` then saying how that one is played back. The lines of
-// the refusal, or nothing, `защита` then set for the write.
+// before it with the save's lock `замок` taken: another copy of the program writing it, a file system
+// that refuses the lock, or the journal of an interrupted write still standing beside it (a write now
+// would leave the file half old for that journal's playback), `какВернуть` then saying how that one
+// is played back. The lines of the refusal, or nothing, `защита` then set for the write (with a
+// journal of its own when `сЖурналом`).
 std::optional<std::vector<std::string>> ПомехаЗаписи(const Замок& замок, const std::string& файл, bool сЖурналом,
                                                      std::string_view какВернуть, ЗащитаЗаписи& защита);
 
 // Writes the runs in order and flushes once; with a journal, their old bytes are made durable there
-// first and the journal is removed last. After the flush the path must still name the file written.
+// first and the journal is removed last. After the flush the path must still name the file written,
+// and the file must hold what was written (`ЗащитаЗаписи::Сверить`).
 // On a failure every run that may have been touched, the failing one included (a short write may have
 // changed part of it), is put back, latest first, and flushed.
 ИтогЗаписи ЗаписатьСВозвратом(ИсточникБайтов& источник, std::span<const УчастокЗаписи> участки,

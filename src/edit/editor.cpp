@@ -117,7 +117,14 @@ std::optional<Ответ> НайтиФайл(const std::string& папка, bool
 
     // A write of ours that a kill or a power cut stopped half way is undone before anything reads
     // the file; said once, before whatever this open says.
-    const std::optional<Сообщение> поЖурналу = ВернутьПоЖурналу(путь).Известить;
+    ИтогЖурнала журнал = ВернутьПоЖурналу(путь);
+    // What is read now may change once that write ends; a writer meets its lock and says so itself.
+    if (журнал.Найден == НайденЖурнал::ПисательЖив && !журнал_)
+        журнал.Известить = Предупреждение(std::vector<std::string>{
+            "Файл", путь,
+            "сейчас записывает другая копия программы: прочитанное может не совпасть с тем, что в нем будет, "
+            "когда она закончит."});
+    const std::optional<Сообщение> поЖурналу = журнал.Известить;
     Ответ ответ = ОткрытьФайл(папка, путь);
     if (поЖурналу && ответ.Известить) {
         auto& строки = ответ.Известить->Строки;

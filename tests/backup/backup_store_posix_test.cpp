@@ -7,7 +7,6 @@
 #include "common/item_fixture.h"
 #include "common/system_support.h"
 #include "backup/backup_store.h"
-#include "backup/journal.h"
 #include "file/utf8_path.h"
 
 #include <gtest/gtest.h>
@@ -194,8 +193,7 @@ TEST(ХранилищеКопий, НечитаемаяЗаписьПапкиН�
     EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(запись)), (std::vector<std::uint8_t>{'/', 'x', '\n'}));
 }
 
-// A bind mount shows the save folder again under a path of its own: neither the store nor a write's
-// journal goes there.
+// A bind mount shows the save folder again under a path of its own: the store does not go there.
 TEST(ХранилищеКопий, СостояниеВПривязкеПапкиИгрыОтказ) {
     ВременнаяПапка папка, точка;
     const fs::path файл = ПутьИзUtf8(папка.ЗаписатьВещи(СобратьФайл({ВещьДляФайла{"Axe"}}).Байты));
@@ -206,9 +204,6 @@ TEST(ХранилищеКопий, СостояниеВПривязкеПапк�
     EXPECT_FALSE(ХранилищеКопий::Для(файл, отказ));
     const std::string текст = отказ.Известить ? отказ.Известить->Текст("\n") : "";
     EXPECT_NE(текст.find("лежит в папке игры"), std::string::npos) << текст;
-    std::string причина;
-    EXPECT_EQ(ПутьЖурнала(файл, причина), fs::path());
-    EXPECT_NE(причина.find("лежит в папке игры"), std::string::npos) << причина;
 }
 
 }  // namespace

@@ -697,8 +697,8 @@ std::set<std::string> Содержимое(const fs::path& папка) {
 
 class МестоСостояния : public ::testing::TestWithParam<СлучайМестаСостояния> {};
 
-// The game and a cloud sync see the save folder: neither the backups nor a write's journal go
-// there, however the state folder reaches it, and a name that merely begins like it is elsewhere.
+// The game and a cloud sync see the save folder: the backups never go there, however the state
+// folder reaches it, and a name that merely begins like it is elsewhere.
 TEST_P(МестоСостояния, ВПапкеИгрыНичегоНеКладется) {
     const auto& с = GetParam();
     ВременнаяПапка корень;
@@ -712,18 +712,13 @@ TEST_P(МестоСостояния, ВПапкеИгрыНичегоНеКла�
 
     ИтогКопий отказ;
     const auto хранилище = ХранилищеКопий::Для(игра / "items.000", отказ);
-    std::string причина;
-    const fs::path журнал = ПутьЖурнала(игра / "items.000", причина);
     if (с.ВПапкеИгры) {
         EXPECT_FALSE(хранилище);
         EXPECT_EQ(отказ.Итог, Исход::ОшибкаФайла);
         EXPECT_NE(Текст(отказ).find("лежит в папке игры"), std::string::npos) << Текст(отказ);
-        EXPECT_TRUE(журнал.empty()) << СтрокаПути(журнал);
-        EXPECT_NE(причина.find("лежит в папке игры"), std::string::npos) << причина;
     } else {
         ASSERT_TRUE(хранилище) << Текст(отказ);
         EXPECT_TRUE(хранилище->Сделать().Новая);
-        EXPECT_FALSE(журнал.empty()) << причина;
     }
     EXPECT_EQ(Содержимое(игра), std::set<std::string>{"items.000"});
     EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(игра / "items.000")), байты);
@@ -896,16 +891,11 @@ TEST_P(ПомехаВосстановления, НичегоНеЗаписан�
     ASSERT_TRUE(другая) << ПричинаСловами(ошибка);
     std::optional<Замок> замок;
     if (с.ДругаяКопия) замок.emplace(*другая, false, 0);
-    std::string причина;
-    const fs::path журнал = ПутьЖурнала(сохранение.файл, причина);
-    ASSERT_FALSE(журнал.empty()) << причина;
+    const fs::path журнал = ПутьЖурнала(сохранение.файл);
     ХодВосстановления ход;
     // Right after the journal of an earlier write was looked for, before the restore's own checks.
     ход.Открытие = [&](const std::string& путь, ОшибкаВВ& о) {
-        if (с.Журнал) {
-            fs::create_directories(журнал.parent_path());
-            ЗаписатьФайл(журнал, {1, 2, 3});
-        }
+        if (с.Журнал) ЗаписатьФайл(журнал, {1, 2, 3});
         return std::unique_ptr<ИсточникБайтов>(ФайлВещей::Открыть(путь, о));
     };
 

@@ -781,23 +781,26 @@ TEST(КоманднаяСтрока, ПростойВыводРасписыва�
     EXPECT_EQ(cli::ДляСообщения("C:\\Игры\\a\x1b"), "C:\\Игры\\a\\x1b") << "a message keeps its backslashes";
 }
 
-// A state folder in the save folder: no command puts anything there but items.000, neither a backup
-// nor a write's journal (the game and a cloud sync see that folder). It writes nothing and says why.
+// A state folder in the save folder: no command puts anything there but items.000 (the game and a
+// cloud sync see that folder). What needs a backup writes nothing and says why; a write needs only
+// its journal, which lies beside the save while it runs and is gone after.
 TEST(КоманднаяСтрока, СостояниеВПапкеИгрыНичегоТудаНеКладет) {
-    const std::vector<std::string> команды[] = {
-        {"set", "{DIR}", "1", "Доспех=5"},
-        {"set", "{DIR}", "1", "Доспех=5", "--backup"},
-        {"backup", "{DIR}"},
-        {"restore", "{DIR}"},
+    const std::pair<std::vector<std::string>, int> команды[] = {
+        {{"set", "{DIR}", "1", "Доспех=5"}, 0},
+        {{"set", "{DIR}", "1", "Доспех=5", "--backup"}, 4},
+        {{"backup", "{DIR}"}, 4},
+        {{"restore", "{DIR}"}, 4},
     };
-    for (const auto& аргументы : команды) {
+    for (const auto& [аргументы, код] : команды) {
         SCOPED_TRACE(аргументы[0] + (аргументы.back() == "--backup" ? " --backup" : ""));
         Игра игра;
         ПеременнаяОкружения xdg(ПеременнаяСостояния, СтрокаПути(игра.папка.Путь() / "state").c_str());
         const Итог итог = игра.Выполнить(аргументы);
-        EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
-        EXPECT_NE(итог.Сообщения.find("лежит в папке игры"), std::string::npos) << итог.Сообщения;
-        EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+        EXPECT_EQ(итог.Код, код) << итог.Сообщения;
+        if (код != 0) {
+            EXPECT_NE(итог.Сообщения.find("лежит в папке игры"), std::string::npos) << итог.Сообщения;
+            EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+        }
         std::vector<std::string> имена;
         for (const auto& ф : std::filesystem::directory_iterator(игра.папка.Путь()))
             имена.push_back(СтрокаПути(ф.path().filename()));

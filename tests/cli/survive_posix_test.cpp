@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -43,19 +44,19 @@ private:
     std::vector<std::unique_ptr<ПеременнаяОкружения>> переменные_;
 };
 
-// Every test keeps its journals and backups in a state folder of its own.
+// Every test keeps its backups in a state folder of its own.
 struct Состояние {
     ВременнаяПапка папка;
     ПеременнаяОкружения xdg{"XDG_STATE_HOME", папка.Строка().c_str()};
-    fs::path Журналы() const { return папка.Путь() / "itemed" / "journals"; }
-    std::size_t ЧислоЖурналов() const {
-        std::error_code код;
-        std::size_t n = 0;
-        for (const auto& e : fs::recursive_directory_iterator(Журналы(), код))
-            n += e.path().filename() == "journal";
-        return n;
-    }
 };
+
+// The journal of a write lies beside the save while the write runs.
+std::size_t ЧислоЖурналов(const Игра& игра) { return fs::exists(игра.путь + ".itemed-journal") ? 1 : 0; }
+std::size_t ЧислоОтложенных(const Игра& игра) {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(игра.папка.Путь())) n += e.path().extension() == ".kept";
+    return n;
+}
 
 // A command that writes, as the player types it, with the sheet or the backup it needs.
 struct ПишущаяКоманда {
@@ -104,36 +105,126 @@ protected:
     }
 };
 
-// A SIGKILL at each write into the save (the journal is then on disk, and the save half written),
-// then the next command: the old bytes are back, said once, and the journal is gone.
-TEST_P(Прерванная, УбитаяНаКаждойЗаписиВозвращаетсяСледующейКомандой) {
-    int убито = 0;
-    for (int на = 1; на <= 40; ++на) {
-        SCOPED_TRACE("SIGKILL before write " + std::to_string(на));
-        Состояние состояние;
-        Игра игра;
-        GetParam().Подготовить(игра);
-        const auto до = игра.Байты();
-        Итог итог;
-        {
-            const Сбой сбой("kill", на);
-            итог = игра.Выполнить(GetParam().Аргументы(игра));
-        }
-        if (итог.Код == 0) break;  // the command made fewer writes: every one was tried
-        ASSERT_EQ(итог.Код, 128 + SIGKILL) << итог.Сообщения;
-        ++убито;
-        ASSERT_EQ(состояние.ЧислоЖурналов(), 1u);
+// What happens between a kill and the next open, and what the file must then be.
+struct ПослеУбийства {
+    const char* Описание;
+    // Done to the save the killed command left; the bytes the file must then hold, given those it
+    // held before that command (`до`). It may change what the next open says (`скажет`; "" for
+    // nothing).
+    std::function<std::vector<std::uint8_t>(const Игра& игра, const std::vector<std::uint8_t>& до,
+                                            std::string& скажет)>
+        Затем;
+    const char* Сообщение;  // what the next open says
+};
 
-        const Итог следующая = игра.Выполнить({"index", "{DIR}"});
-        EXPECT_EQ(следующая.Код, 0) << следующая.Сообщения;
-        EXPECT_NE(следующая.Сообщения.find("Прежние байты возвращены из журнала"), std::string::npos)
-            << следующая.Сообщения;
-        EXPECT_EQ(игра.Байты(), до);
-        EXPECT_EQ(состояние.ЧислоЖурналов(), 0u);
-        // Said once: the journal is gone.
-        EXPECT_EQ(игра.Выполнить({"index", "{DIR}"}).Сообщения, "");
+// The game's own save: the state before the command with the shield's Оборона, which every writing
+// command changes, at a value of its own. Written over the whole file in place, or renamed over it.
+std::vector<std::uint8_t> СохранениеИгры(const Игра& игра, const std::vector<std::uint8_t>& до) {
+    auto байты = до;
+    const auto& щит = игра.файл.Позиции[1];
+    const auto где =
+        static_cast<std::size_t>(щит.Данные - 1 + Параметры[static_cast<std::size_t>(Р("Оборона"))].Смещение);
+    байты[где] = 200, байты[где + 1] = 0, байты[где + 2] = 0, байты[где + 3] = 0;
+    return байты;
+}
+
+const ПослеУбийства ПослеУбийств[] = {
+    {"nothing", [](const Игра&, const std::vector<std::uint8_t>& до, std::string&) { return до; },
+     "Прежние байты возвращены из журнала"},
+    {"the game saves in place",
+     [](const Игра& игра, const std::vector<std::uint8_t>& до, std::string&) {
+         const auto байты = СохранениеИгры(игра, до);
+         std::fstream f(игра.путь, std::ios::binary | std::ios::in | std::ios::out);
+         f.write(reinterpret_cast<const char*>(байты.data()), static_cast<std::streamsize>(байты.size()));
+         return байты;
+     },
+     "После прерванной записи файл изменила другая программа"},
+    {"the game saves by rename",
+     [](const Игра& игра, const std::vector<std::uint8_t>& до, std::string&) {
+         const auto байты = СохранениеИгры(игра, до);
+         ЗаписатьФайл(игра.путь + ".game", байты);
+         fs::rename(игра.путь + ".game", игра.путь);
+         return байты;
+     },
+     "После прерванной записи файл изменила другая программа"},
+    // Another copy, with a state folder of its own, finds the journal all the same: it plays it back
+    // before writing its own change.
+    {"a second copy under another state folder writes",
+     [](const Игра& игра, const std::vector<std::uint8_t>&, std::string&) {
+         ВременнаяПапка другое;
+         ПеременнаяОкружения xdg("XDG_STATE_HOME", другое.Строка().c_str());
+         const Итог итог = игра.Выполнить({"set", "{DIR}", "0", "Атака=123"});
+         EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+         EXPECT_NE(итог.Сообщения.find("Прежние байты возвращены из журнала"), std::string::npos)
+             << итог.Сообщения;
+         return игра.Байты();  // checked against the same set on the untouched save below
+     },
+     nullptr},
+    // The playback itself killed at its first write: the journal stays, and the open after it
+    // plays it back again.
+    {"the playback is killed too",
+     [](const Игра& игра, const std::vector<std::uint8_t>& до, std::string& скажет) {
+         const Сбой сбой("kill", 1);
+         const Итог итог = игра.Выполнить({"index", "{DIR}"});
+         if (итог.Код == 0) {
+             // Nothing new in the file yet: nothing to write back, and the journal is gone.
+             EXPECT_NE(итог.Сообщения.find(скажет), std::string::npos) << итог.Сообщения;
+             скажет.clear();
+         } else {
+             EXPECT_EQ(итог.Код, 128 + SIGKILL) << итог.Сообщения;
+         }
+         return до;
+     },
+     "Прежние байты возвращены из журнала"},
+};
+
+// A SIGKILL at each write into the save (the journal is then on disk, and the save half written),
+// then one of the things a player's machine does next, then the next command: the file is exactly
+// the old one, the game's save or the second copy's write, and the message says which.
+TEST_P(Прерванная, УбитаяНаКаждойЗаписиИСледующееОткрытие) {
+    for (const ПослеУбийства& после : ПослеУбийств) {
+        int убито = 0;
+        for (int на = 1; на <= 40; ++на) {
+            SCOPED_TRACE("SIGKILL before write " + std::to_string(на) + ", then " + после.Описание);
+            Состояние состояние;
+            Игра игра;
+            GetParam().Подготовить(игра);
+            const auto до = игра.Байты();
+            Итог итог;
+            {
+                const Сбой сбой("kill", на);
+                итог = игра.Выполнить(GetParam().Аргументы(игра));
+            }
+            if (итог.Код == 0) break;  // the command made fewer writes: every one was tried
+            ASSERT_EQ(итог.Код, 128 + SIGKILL) << итог.Сообщения;
+            ++убито;
+            ASSERT_EQ(ЧислоЖурналов(игра), 1u);
+
+            std::string скажет = после.Сообщение ? после.Сообщение : "";
+            const std::vector<std::uint8_t> ждём = после.Затем(игра, до, скажет);
+            if (!после.Сообщение) {
+                // The second copy's write over the old bytes, as on a save no kill touched.
+                Игра эталон;
+                GetParam().Подготовить(эталон);
+                ASSERT_EQ(эталон.Выполнить({"set", "{DIR}", "0", "Атака=123"}).Код, 0);
+                EXPECT_EQ(ждём, эталон.Байты());
+                EXPECT_EQ(ЧислоЖурналов(игра), 0u);
+                continue;
+            }
+            const Итог следующая = игра.Выполнить({"index", "{DIR}"});
+            EXPECT_EQ(следующая.Код, 0) << следующая.Сообщения;
+            if (скажет.empty())
+                EXPECT_EQ(следующая.Сообщения, "");
+            else
+                EXPECT_NE(следующая.Сообщения.find(скажет), std::string::npos) << следующая.Сообщения;
+            EXPECT_EQ(игра.Байты(), ждём);
+            EXPECT_EQ(ЧислоЖурналов(игра), 0u);
+            EXPECT_EQ(ЧислоОтложенных(игра), ждём == до ? 0u : 1u);
+            // Said once: the journal is gone or set aside.
+            EXPECT_EQ(игра.Выполнить({"index", "{DIR}"}).Сообщения, "");
+        }
+        EXPECT_GE(убито, 1);
     }
-    EXPECT_GE(убито, 1);
 }
 
 // SIGINT, SIGTERM or SIGHUP at each write: held until the file is whole (all new), then the program
@@ -160,7 +251,7 @@ TEST_P(Прерванная, СигналНаКаждойЗаписиЖдетК�
                 << итог.Сообщения;
             EXPECT_NE(итог.Сообщения.find("Файл записан полностью."), std::string::npos) << итог.Сообщения;
             EXPECT_EQ(игра.Байты(), новые);
-            EXPECT_EQ(состояние.ЧислоЖурналов(), 0u);
+            EXPECT_EQ(ЧислоЖурналов(игра), 0u);
         }
         EXPECT_GE(прервано, 1);
     }
@@ -185,7 +276,7 @@ TEST_P(Прерванная, ЗаменаФайлаВоВремяЗаписиН�
         EXPECT_EQ(итог.Сообщения.find(успех), std::string::npos) << итог.Сообщения;
     EXPECT_EQ(итог.Вывод.find("Изменено вещей"), std::string::npos);
     EXPECT_EQ(игра.Байты(), до);  // the game's file, untouched
-    EXPECT_EQ(состояние.ЧислоЖурналов(), 0u);
+    EXPECT_EQ(ЧислоЖурналов(игра), 0u);
 }
 
 // A second copy of the program while the first holds the save: it waits a little, then refuses
@@ -205,7 +296,7 @@ TEST_P(Прерванная, ВтораяКопияЖдетИОтказывае�
             if (а.starts_with("{OUT}")) а = игра.выводы.Строка() + а.substr(5);
         std::thread поток([&] { первая = ЗапуститьВ(игра.папка, аргументы, выводыПервой); });
         // The first copy holds the save once its journal is on disk.
-        for (int i = 0; i < 200 && состояние.ЧислоЖурналов() == 0; ++i)
+        for (int i = 0; i < 200 && ЧислоЖурналов(игра) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         {
             ПеременнаяОкружения безСбоя("LD_PRELOAD", nullptr);
@@ -224,62 +315,35 @@ TEST_P(Прерванная, ВтораяКопияЖдетИОтказывае�
 
 INSTANTIATE_TEST_SUITE_P(Записи, Прерванная, ::testing::ValuesIn(ПишущиеКоманды), ИмяСлучая<ПишущаяКоманда>);
 
-// A journal the next open cannot trust is never played back: said, and put aside.
-TEST(Журнал, НеВоспроизводитсяЧужойИлиПоврежденный) {
-    struct Случай {
-        const char* Описание;
-        std::function<void(const fs::path& журнал, const Игра& игра)> Испортить;
-        const char* Причина;
+// A damaged journal is never played back: said, and put aside, and a write then goes ahead.
+TEST(Журнал, ПоврежденныйНеВоспроизводится) {
+    const std::function<void(const fs::path&)> порчи[] = {
+        [](const fs::path& журнал) { fs::resize_file(журнал, fs::file_size(журнал) - 10); },
+        [](const fs::path& журнал) {
+            std::fstream f(журнал, std::ios::binary | std::ios::in | std::ios::out);
+            f.seekp(40);
+            f.put('\x7f');
+        },
     };
-    const Случай случаи[] = {
-        {"torn",
-         [](const fs::path& журнал, const Игра&) {
-             const auto размер = fs::file_size(журнал);
-             fs::resize_file(журнал, размер - 10);
-         },
-         "Журнал поврежден"},
-        {"a byte changed",
-         [](const fs::path& журнал, const Игра&) {
-             std::fstream f(журнал, std::ios::binary | std::ios::in | std::ios::out);
-             f.seekp(40);
-             f.put('\x7f');
-         },
-         "Журнал поврежден"},
-        {"the save replaced after the kill",
-         [](const fs::path&, const Игра& игра) {
-             const fs::path копия = игра.путь + ".new";
-             fs::copy_file(игра.путь, копия);
-             fs::rename(копия, игра.путь);
-         },
-         "Журнал относится к другому файлу"},
-    };
-    for (const Случай& с : случаи) {
-        SCOPED_TRACE(с.Описание);
+    for (const auto& испортить : порчи) {
         Состояние состояние;
         Игра игра;
         {
             const Сбой сбой("kill", 2);
             ASSERT_EQ(игра.Выполнить({"apply", "{DIR}", игра.Лист(ЛистВсехВещей())}).Код, 128 + SIGKILL);
         }
-        const std::vector<std::uint8_t> порванные = игра.Байты();
-        ASSERT_NE(порванные, игра.файл.Байты);
-        fs::path журнал;
-        for (const auto& e : fs::recursive_directory_iterator(состояние.Журналы()))
-            if (e.path().filename() == "journal") журнал = e.path();
-        с.Испортить(журнал, игра);
+        ASSERT_NE(игра.Байты(), игра.файл.Байты);
+        const fs::path журнал = игра.путь + ".itemed-journal";
+        испортить(журнал);
         const std::vector<std::uint8_t> до = игра.Байты();
 
         const Итог итог = игра.Выполнить({"index", "{DIR}"});
         EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
-        EXPECT_NE(итог.Сообщения.find(с.Причина), std::string::npos) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find("Журнал поврежден"), std::string::npos) << итог.Сообщения;
         EXPECT_NE(итог.Сообщения.find("Прежние байты по нему не возвращались"), std::string::npos);
         EXPECT_EQ(игра.Байты(), до);
         EXPECT_FALSE(fs::exists(журнал));
-        std::size_t отложено = 0;
-        for (const auto& e : fs::recursive_directory_iterator(состояние.Журналы()))
-            отложено += e.path().extension() == ".kept";
-        EXPECT_EQ(отложено, 1u);
-        // A write now goes ahead: the kept journal is out of its way.
+        EXPECT_EQ(ЧислоОтложенных(игра), 1u);
         EXPECT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=3"}).Код, 0);
     }
 }

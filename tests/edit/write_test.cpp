@@ -393,10 +393,11 @@ TEST(Запись, ДругаяКопияИЖурналПрерваннойЗа�
 #endif
     ВременнаяПапка состояние;
     const ПеременнаяОкружения переменная(ПеременнаяСостояния, состояние.Строка().c_str());
-    for (const bool журнал : {false, true}) {
-        SCOPED_TRACE(журнал ? "journal" : "another copy");
+    // The window keeps no journal of its own, and meets another's all the same.
+    for (const auto& [журнал, своимЖурналом] : {std::pair{false, true}, {true, true}, {true, false}}) {
+        SCOPED_TRACE(журнал ? (своимЖурналом ? "journal, command line" : "journal, window") : "another copy");
         Игра игра(Вещи());
-        игра.Редактор.ВестиЖурнал(true);
+        игра.Редактор.ВестиЖурнал(своимЖурналом);
         ТекстыПолей тексты = игра.Показать(0);
         тексты.Значения[Доспех] = "9";
         ОшибкаВВ ошибка;
@@ -405,10 +406,7 @@ TEST(Запись, ДругаяКопияИЖурналПрерваннойЗа�
         std::optional<Замок> замок;
         std::filesystem::path путьЖурнала;
         if (журнал) {
-            std::string причина;
-            путьЖурнала = ПутьЖурнала(ПутьИзUtf8(игра.Путь), причина);
-            ASSERT_FALSE(путьЖурнала.empty()) << причина;
-            std::filesystem::create_directories(путьЖурнала.parent_path());
+            путьЖурнала = ПутьЖурнала(ПутьИзUtf8(игра.Путь));
             ЗаписатьФайл(путьЖурнала, {1, 2, 3});
         } else {
             замок.emplace(*другая, false, 0);
