@@ -18,6 +18,10 @@ namespace itemed {
 // with the reason in `причина`, when no variable gives an absolute path.
 std::filesystem::path КаталогСостояния(std::string& причина);
 
+// What the user should hear about the choice of that folder, or empty: on POSIX, an XDG_STATE_HOME
+// that is set but not absolute, which the XDG rules tell to ignore.
+std::string ЗамечаниеОСостоянии();
+
 // The identity (device and index) of what the path names, folders included, links followed.
 ОшибкаВВ ОпознатьФайл(const std::filesystem::path& путь, Отпечаток& отпечаток);
 

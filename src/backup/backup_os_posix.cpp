@@ -1,6 +1,7 @@
 #include "backup_os.h"
 
 #include "file/posix_files.h"
+#include "file/utf8_path.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -71,6 +72,16 @@ std::filesystem::path КаталогСостояния(std::string& причин
     }
     причина = почему;
     return {};
+}
+
+std::string ЗамечаниеОСостоянии() {
+    const char* значение = std::getenv("XDG_STATE_HOME");
+    if (!значение || !*значение || *значение == '/') return {};
+    std::string причина;
+    const std::filesystem::path папка = КаталогСостояния(причина);
+    return "XDG_STATE_HOME задана не абсолютным путем (" + std::string(значение) +
+           ") и не учитывается, как велят правила XDG" +
+           (папка.empty() ? std::string() : ": свои файлы программа держит в " + СтрокаПути(папка));
 }
 
 ОшибкаВВ ОпознатьФайл(const std::filesystem::path& путь, Отпечаток& отпечаток) {

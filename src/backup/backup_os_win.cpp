@@ -84,6 +84,8 @@ constexpr DWORD ВсеСовместно = FILE_SHARE_READ | FILE_SHARE_WRITE | 
 
 }  // namespace
 
+std::string ЗамечаниеОСостоянии() { return {}; }
+
 std::filesystem::path КаталогСостояния(std::string& причина) {
     const wchar_t* значение = _wgetenv(L"LOCALAPPDATA");
     if (значение && *значение) {

@@ -157,7 +157,9 @@ bool ВПапкеИгры(const fs::path& папка, const fs::path& катал
     const auto [где, _] = std::mismatch(папка.begin(), папка.end(), путь.begin(), путь.end());
     bool внутри = где == папка.end();
     if (const auto отпечаток = Опознать(папка); отпечаток && !внутри) {
-        for (fs::path часть = каталог; !внутри; часть = часть.parent_path()) {
+        // Up the resolved path: a folder spelt through the save folder (`SAVE/../x`) lies where `..`
+        // takes it, not below the save folder.
+        for (fs::path часть = путь; !внутри; часть = часть.parent_path()) {
             const auto звено = Опознать(часть);
             внутри = звено && ТотЖеФайл(*звено, *отпечаток);
             if (!часть.has_relative_path()) break;

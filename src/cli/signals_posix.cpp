@@ -14,6 +14,12 @@ sigset_t Удерживаемые() {
     sigaddset(&набор, SIGHUP);
     return набор;
 }
+// A signal the program ignores (started under nohup, or in the background by a shell that ignores
+// SIGINT there) ends nothing when it is let through.
+bool Пропускается(int сигнал) {
+    struct sigaction как {};
+    return sigaction(сигнал, nullptr, &как) == 0 && !(как.sa_flags & SA_SIGINFO) && как.sa_handler == SIG_IGN;
+}
 }  // namespace
 
 УдержаниеСигналов::УдержаниеСигналов() {
@@ -28,7 +34,7 @@ std::string УдержаниеСигналов::Пришел() const {
     if (!держит_ || sigpending(&ждут) != 0) return {};
     for (const auto& [сигнал, имя] :
          {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}})
-        if (sigismember(&ждут, сигнал) == 1) return имя;
+        if (sigismember(&ждут, сигнал) == 1 && !Пропускается(сигнал)) return имя;
     return {};
 }
 

@@ -49,6 +49,13 @@ std::string_view ПричинаПоРусски(int код) {
     case EMFILE:
     case ENFILE: return "открыто слишком много файлов";
     case ENOMEM: return "недостаточно памяти";
+#ifdef ENOLCK
+    case ENOLCK: return "файловая система не дает запереть файл";
+#endif
+#ifdef EOPNOTSUPP
+    case EOPNOTSUPP: return "файловая система не поддерживает это действие";
+#endif
+    case ENOSYS: return "система не поддерживает это действие";
 #ifdef ESTALE
     case ESTALE: return "файл на сетевом диске больше недоступен";
 #endif

@@ -731,6 +731,8 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайМестаСостояния{"BelowSaveFolder", [](const fs::path& к) { return к / "game" / "state" / "deep"; },
                              true},
         СлучайМестаСостояния{"ThroughDotDot", [](const fs::path& к) { return к / "other" / ".." / "game"; }, true},
+        СлучайМестаСостояния{"OutsideSpeltThroughIt",
+                             [](const fs::path& к) { return к / "game" / ".." / "other" / "state"; }, false},
 #ifndef _WIN32  // links a user makes
         СлучайМестаСостояния{"ThroughLink",
                              [](const fs::path& к) {

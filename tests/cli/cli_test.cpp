@@ -836,6 +836,16 @@ TEST(КоманднаяСтрока, ОтказыКопийОбъясняютс�
          4,
          "Некуда положить резервные копии: XDG_STATE_HOME задана не абсолютным путем и не учитывается, HOME не "
          "задана"},
+        // Ignored as the XDG rules say, and said once: the backups go under HOME.
+        {"relative XDG_STATE_HOME",
+         [](const ВременнаяПапка& состояние, auto& переменные) {
+             переменные.push_back(std::make_unique<ПеременнаяОкружения>("XDG_STATE_HOME", "state"));
+             переменные.push_back(std::make_unique<ПеременнаяОкружения>("HOME", состояние.Строка().c_str()));
+         },
+         {"backup", "{DIR}"},
+         0,
+         "XDG_STATE_HOME задана не абсолютным путем (state) и не учитывается, как велят правила XDG: свои файлы "
+         "программа держит в "},
         {"a FIFO as the backup",
          [](const ВременнаяПапка& состояние, auto& переменные) {
              переменные.push_back(

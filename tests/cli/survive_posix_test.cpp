@@ -257,6 +257,44 @@ TEST_P(Прерванная, СигналНаКаждойЗаписиЖдетК�
     }
 }
 
+// SIGTERM while `set --backup` makes its backup: the backup is whole, the command ends there and
+// says so, and the save is untouched.
+TEST(Сигнал, ВоВремяРезервнойКопииЗавершаетССообщением) {
+    Состояние состояние;
+    Игра игра;
+    Итог итог;
+    {
+        const Сбой сбой("copy-TERM", 0);
+        итог = игра.Выполнить({"set", "{DIR}", "1", "Доспех=3", "--backup"});
+    }
+    EXPECT_EQ(итог.Код, 128 + SIGTERM) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("Резервная копия сделана"), std::string::npos) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("Получен сигнал SIGTERM: команда завершена после резервной копии"),
+              std::string::npos)
+        << итог.Сообщения;
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+    EXPECT_EQ(игра.Выполнить({"backups", "{DIR}"}).Код, 0);
+}
+
+// A signal the program was started to ignore (nohup) ends nothing, and nothing says it did.
+TEST(Сигнал, ПропускаемыйНеЗавершаетКоманду) {
+    Состояние состояние;
+    Игра игра;
+    struct sigaction было {
+    }, пропуск{};
+    пропуск.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &пропуск, &было);
+    Итог итог;
+    {
+        const Сбой сбой("HUP", 1);
+        итог = игра.Выполнить({"set", "{DIR}", "1", "Доспех=3"});
+    }
+    sigaction(SIGHUP, &было, nullptr);
+    EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+    EXPECT_EQ(итог.Сообщения.find("Получен сигнал"), std::string::npos) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("Параметры записаны"), std::string::npos) << итог.Сообщения;
+}
+
 // The game renames a new file over the save while the program writes into the old one: never
 // reported as written.
 TEST_P(Прерванная, ЗаменаФайлаВоВремяЗаписиНеУспех) {
@@ -277,6 +315,73 @@ TEST_P(Прерванная, ЗаменаФайлаВоВремяЗаписиН�
     EXPECT_EQ(итог.Вывод.find("Изменено вещей"), std::string::npos);
     EXPECT_EQ(игра.Байты(), до);  // the game's file, untouched
     EXPECT_EQ(ЧислоЖурналов(игра), 0u);
+}
+
+// The game writes the whole file in place between two of the program's writes (the state it loaded,
+// over the runs already written): never reported as written, nothing put back over the game's bytes,
+// and the journal kept aside where no open plays it back.
+TEST_P(Прерванная, ИграПишетВоВремяЗаписиНеУспех) {
+    Состояние состояние;
+    Игра игра;
+    GetParam().Подготовить(игра);
+    Итог итог;
+    {
+        const Сбой сбой("rewrite", 2);
+        итог = игра.Выполнить(GetParam().Аргументы(игра));
+    }
+    EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("записала другая программа (возможно, игра сохранилась)"), std::string::npos)
+        << итог.Сообщения;
+    for (const char* успех : {"Параметры записаны", "Файл восстановлен"})
+        EXPECT_EQ(итог.Сообщения.find(успех), std::string::npos) << итог.Сообщения;
+    EXPECT_EQ(итог.Вывод.find("Изменено вещей"), std::string::npos);
+    EXPECT_EQ(ЧислоЖурналов(игра), 0u);
+    EXPECT_EQ(ЧислоОтложенных(игра), 1u);
+    const auto после = игра.Байты();
+    const Итог следующая = игра.Выполнить({"index", "{DIR}"});
+    EXPECT_EQ(следующая.Код, 0) << следующая.Сообщения;
+    EXPECT_EQ(следующая.Сообщения, "");
+    EXPECT_EQ(игра.Байты(), после);
+}
+
+// A file system that refuses the save's lock: a write is refused with the reason and the advice,
+// never made unlocked, and nothing is left beside the save; reading goes on.
+TEST(Замок, ОтказФайловойСистемыОтказЗаписи) {
+    Состояние состояние;
+    Игра игра;
+    ПеременнаяОкружения безЗамков("ITEMED_FAULT_FLOCK", "1");
+    const Сбой сбой("none", 0);
+    const Итог запись = игра.Выполнить({"set", "{DIR}", "1", "Доспех=3"});
+    EXPECT_EQ(запись.Код, 4) << запись.Сообщения;
+    EXPECT_NE(запись.Сообщения.find("Не удалось запереть файл"), std::string::npos) << запись.Сообщения;
+    EXPECT_NE(запись.Сообщения.find("на диск, где файлы запираются"), std::string::npos) << запись.Сообщения;
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+    EXPECT_EQ(ЧислоЖурналов(игра), 0u);
+    const Итог чтение = игра.Выполнить({"index", "{DIR}"});
+    EXPECT_EQ(чтение.Код, 0) << чтение.Сообщения;
+}
+
+// A journal of a killed write on such a file system is never played back unlocked: said, and kept.
+TEST(Замок, ОтказФайловойСистемыЖурналНеВоспроизводится) {
+    Состояние состояние;
+    Игра игра;
+    {
+        const Сбой сбой("kill", 2);
+        ASSERT_EQ(игра.Выполнить({"apply", "{DIR}", игра.Лист(ЛистВсехВещей())}).Код, 128 + SIGKILL);
+    }
+    const auto порванные = игра.Байты();
+    {
+        ПеременнаяОкружения безЗамков("ITEMED_FAULT_FLOCK", "1");
+        const Сбой сбой("none", 0);
+        const Итог итог = игра.Выполнить({"index", "{DIR}"});
+        EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find("Запереть файл не удалось"), std::string::npos) << итог.Сообщения;
+        EXPECT_EQ(игра.Байты(), порванные);
+        EXPECT_EQ(ЧислоЖурналов(игра), 1u);
+    }
+    const Итог итог = игра.Выполнить({"index", "{DIR}"});
+    EXPECT_NE(итог.Сообщения.find("Прежние байты возвращены из журнала"), std::string::npos) << итог.Сообщения;
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
 }
 
 // A second copy of the program while the first holds the save: it waits a little, then refuses

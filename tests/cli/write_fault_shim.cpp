@@ -8,9 +8,14 @@
 //   replace     the file copied and the copy renamed over the path, as a game saving does; the
 //               write goes on into the file the program has open
 //   sleep       a pause of $ITEMED_FAULT_MS milliseconds, holding whatever the program holds
+//   rewrite     the whole file as it was at the program's first write written back in place, as a
+//               game saving the state it loaded does; the write goes on
 //   grow        (no write counted) right after the program's first copy out of the file
 //               (copy_file_range, as a backup copies it), one byte appended to the file, as a game
 //               saving then would: the bytes copied are still those the program read before it
+//   copy-TERM   (no write counted) SIGTERM to itself right after its first copy out of the file
+// With $ITEMED_FAULT_FLOCK set, every flock on that file fails with ENOLCK, as on a file system
+// without locks.
 // The program's own code is not changed: these are the same binaries the player runs.
 #include <dlfcn.h>
 #include <errno.h>
@@ -59,12 +64,37 @@ void replace_file(const char* path) {
     rename(copy, path);
 }
 
+// The file as it was at the first write, for "rewrite".
+char* first_state;
+ssize_t first_size;
+
+void remember_file(const char* path) {
+    const int in = open(path, O_RDONLY);
+    if (in < 0) return;
+    const off_t size = lseek(in, 0, SEEK_END);
+    first_state = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
+    first_size = first_state ? pread(in, first_state, static_cast<size_t>(size), 0) : -1;
+    close(in);
+}
+
+void rewrite_file(const char* path) {
+    const int out = open(path, O_WRONLY);
+    if (out < 0 || first_size < 0) return;
+    const ssize_t written = write(out, first_state, static_cast<size_t>(first_size));
+    (void)written;
+    fsync(out);
+    close(out);
+}
+
 void before_write(int fd) {
     char path[PATH_MAX];
     if (!is_target(fd, path, sizeof path)) return;
     const char* at = getenv("ITEMED_FAULT_AT");
     const char* what = getenv("ITEMED_FAULT_DO");
-    if (!at || !what || ++counted != std::atoi(at)) return;
+    if (!at || !what) return;
+    if (++counted == 1 && strcmp(what, "rewrite") == 0) remember_file(path);
+    if (counted != std::atoi(at)) return;
+    if (strcmp(what, "rewrite") == 0) rewrite_file(path);
     if (strcmp(what, "kill") == 0) kill(getpid(), SIGKILL);
     if (strcmp(what, "INT") == 0) kill(getpid(), SIGINT);
     if (strcmp(what, "TERM") == 0) kill(getpid(), SIGTERM);
@@ -83,7 +113,13 @@ void after_copy(int fd) {
     static int grown;
     char path[PATH_MAX];
     const char* what = getenv("ITEMED_FAULT_DO");
-    if (grown || !what || strcmp(what, "grow") != 0 || !is_target(fd, path, sizeof path)) return;
+    if (grown || !what || !is_target(fd, path, sizeof path)) return;
+    if (strcmp(what, "copy-TERM") == 0) {
+        grown = 1;
+        kill(getpid(), SIGTERM);
+        return;
+    }
+    if (strcmp(what, "grow") != 0) return;
     grown = 1;
     const int out = open(path, O_WRONLY | O_APPEND);
     if (out < 0) return;
@@ -121,4 +157,15 @@ extern "C" ssize_t pwrite64(int fd, const void* buf, size_t count, off_t offset)
     if (!real) real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pwrite64"));
     before_write(fd);
     return real(fd, buf, count, offset);
+}
+
+extern "C" int flock(int fd, int operation) {
+    static int (*real)(int, int);
+    if (!real) real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+    char path[PATH_MAX];
+    if (getenv("ITEMED_FAULT_FLOCK") && is_target(fd, path, sizeof path)) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return real(fd, operation);
 }
