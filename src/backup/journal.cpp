@@ -224,7 +224,10 @@ bool ЕстьВременные(const fs::path& журнал) {
 }  // namespace
 
 fs::path ПутьЖурнала(const fs::path& файл) {
-    fs::path путь = файл;
+    // Beside the file itself, not beside a link to it: every name of the save finds the same journal.
+    std::error_code код;
+    fs::path путь = fs::is_symlink(файл, код) ? fs::canonical(файл, код) : файл;
+    if (код || путь.empty()) путь = файл;
     путь += ИмяЖурнала;
     return путь;
 }

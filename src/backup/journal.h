@@ -34,8 +34,8 @@ struct УчастокЗаписи {
 // bytes of the file: a write interrupted by a kill or a power cut leaves each piece whole, old or new.
 inline constexpr std::int64_t КусокЖурнала = 512;
 
-// Where the journal of a write into the item file `файл` lies: beside it, under its name with
-// `.itemed-journal` added.
+// Where the journal of a write into the item file `файл` lies: beside it (beside the file a link
+// names, when `файл` is a link), under its name with `.itemed-journal` added.
 std::filesystem::path ПутьЖурнала(const std::filesystem::path& файл);
 
 // Writes the journal of a write into `файл` (the open save, whose identity and size it records): the

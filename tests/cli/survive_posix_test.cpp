@@ -420,6 +420,29 @@ TEST_P(Прерванная, ВтораяКопияЖдетИОтказывае�
 
 INSTANTIATE_TEST_SUITE_P(Записи, Прерванная, ::testing::ValuesIn(ПишущиеКоманды), ИмяСлучая<ПишущаяКоманда>);
 
+// A write through a link to the save is found by an open of the save itself, and the other way.
+TEST(Журнал, НаходитсяЧерезСсылкуНаФайл) {
+    for (const bool черезСсылку : {true, false}) {
+        SCOPED_TRACE(черезСсылку ? "killed through the link" : "killed through the save");
+        Состояние состояние;
+        Игра игра;
+        ВременнаяПапка другая;
+        fs::create_symlink(игра.путь, другая.Путь() / "items.000");
+        const std::string пишет = черезСсылку ? другая.Строка() : игра.папка.Строка();
+        const std::string читает = черезСсылку ? игра.папка.Строка() : другая.Строка();
+        {
+            const Сбой сбой("kill", 2);
+            ASSERT_EQ(игра.Выполнить({"set", пишет, "1", "--name", "Вал", "Доспех=9", "Оборона=5"}).Код,
+                      128 + SIGKILL);
+        }
+        EXPECT_EQ(ЧислоЖурналов(игра), 1u);
+        const Итог итог = игра.Выполнить({"index", читает});
+        EXPECT_NE(итог.Сообщения.find("Прежние байты возвращены из журнала"), std::string::npos) << итог.Сообщения;
+        EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+        EXPECT_EQ(ЧислоЖурналов(игра), 0u);
+    }
+}
+
 // A damaged journal is never played back: said, and put aside, and a write then goes ahead.
 TEST(Журнал, ПоврежденныйНеВоспроизводится) {
     const std::function<void(const fs::path&)> порчи[] = {
