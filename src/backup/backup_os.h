@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace itemed {
@@ -30,8 +31,18 @@ std::string ЗамечаниеОСостоянии();
 // data. `изменился` tells that the source changed size or time while it was copied.
 ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился);
 
-// Writes a small new file whole under a temporary name of its own (`куда`.<МеткаПроцесса>.tmp), makes
-// it durable and renames it to `куда`.
+// A new file written in order under a temporary name of its own beside `куда`
+// (`куда`.<МеткаПроцесса>.tmp). `Закончить` makes it durable and renames it to `куда`; one destroyed
+// unfinished, or whose `Закончить` failed before the rename, leaves no temporary file.
+class НовыйФайл {
+public:
+    virtual ~НовыйФайл() = default;
+    virtual ОшибкаВВ Дописать(std::span<const std::uint8_t> байты) = 0;
+    virtual ОшибкаВВ Закончить() = 0;
+};
+std::unique_ptr<НовыйФайл> НачатьФайл(const std::filesystem::path& куда, ОшибкаВВ& ошибка);
+
+// Writes a small new file whole through `НачатьФайл`.
 ОшибкаВВ ЗаписатьМалыйФайл(const std::filesystem::path& куда, std::string_view текст);
 
 // Renames a file within its folder and makes the rename durable.

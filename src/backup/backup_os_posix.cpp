@@ -135,28 +135,55 @@ std::string МеткаПроцесса() {
     return std::to_string(getpid()) + "-" + std::to_string(случай() % 1'000'000'000'000ULL);
 }
 
-ОшибкаВВ ЗаписатьМалыйФайл(const std::filesystem::path& куда, std::string_view текст) {
+namespace {
+
+class НовыйФайлPosix final : public НовыйФайл {
+public:
+    НовыйФайлPosix(std::filesystem::path временный, std::filesystem::path куда, int fd)
+        : временный_(std::move(временный)), куда_(std::move(куда)), fd_(fd) {}
+    ~НовыйФайлPosix() override {
+        if (!готов_) unlink(временный_.c_str());
+    }
+    ОшибкаВВ Дописать(std::span<const std::uint8_t> байты) override {
+        for (std::size_t записано = 0; записано < байты.size();) {
+            const ssize_t n = write(fd_.get(), байты.data() + записано, байты.size() - записано);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return ОшибкаПоКоду(n < 0 ? errno : EIO);
+            записано += static_cast<std::size_t>(n);
+        }
+        return {};
+    }
+    ОшибкаВВ Закончить() override {
+        ОшибкаВВ ошибка;
+        if (fsync(fd_.get()) != 0) ошибка = ОшибкаПоКоду(errno);
+        if (fd_.Закрыть() != 0 && !ошибка) ошибка = ОшибкаПоКоду(errno);
+        if (ошибка) return ошибка;
+        // Renamed: the temporary name is gone, whatever the folder's flush then says.
+        if (rename(временный_.c_str(), куда_.c_str()) != 0) return ОшибкаПоКоду(errno);
+        готов_ = true;
+        return СинхронизироватьКаталог(куда_.parent_path());
+    }
+
+private:
+    std::filesystem::path временный_, куда_;
+    Дескриптор fd_;
+    bool готов_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<НовыйФайл> НачатьФайл(const std::filesystem::path& куда, ОшибкаВВ& ошибка) {
     auto временный = куда;
     // In parts: GCC 12 at -O3 takes the one-line sum for an overlapping copy (-Wrestrict).
     временный += ".";
     временный += МеткаПроцесса();
     временный += ".tmp";
-    Дескриптор fd(ОткрытьВыше2(временный.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-    if (fd.get() < 0) return ОшибкаПоКоду(errno);
-    ОшибкаВВ ошибка;
-    for (std::size_t записано = 0; !ошибка && записано < текст.size();) {
-        const ssize_t n = write(fd.get(), текст.data() + записано, текст.size() - записано);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ошибка = ОшибкаПоКоду(n < 0 ? errno : EIO);
-        else
-            записано += static_cast<std::size_t>(n);
+    const int fd = ОткрытьВыше2(временный.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        ошибка = ОшибкаПоКоду(errno);
+        return nullptr;
     }
-    if (!ошибка && fsync(fd.get()) != 0) ошибка = ОшибкаПоКоду(errno);
-    if (fd.Закрыть() != 0 && !ошибка) ошибка = ОшибкаПоКоду(errno);
-    if (!ошибка) ошибка = Переименовать(временный, куда);
-    if (ошибка) unlink(временный.c_str());
-    return ошибка;
+    return std::make_unique<НовыйФайлPosix>(std::move(временный), куда, fd);
 }
 
 ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился) {

@@ -158,29 +158,61 @@ std::string МеткаПроцесса() {
     return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(случай() % 1'000'000'000'000ULL);
 }
 
-ОшибкаВВ ЗаписатьМалыйФайл(const std::filesystem::path& куда, std::string_view текст) {
+namespace {
+
+class НовыйФайлWin final : public НовыйФайл {
+public:
+    НовыйФайлWin(std::wstring временный, std::filesystem::path куда, HANDLE h)
+        : временный_(std::move(временный)), куда_(std::move(куда)), h_(h) {}
+    ~НовыйФайлWin() override {
+        if (h_.Открыт()) (void)h_.Закрыть();
+        if (!готов_) DeleteFileW(временный_.c_str());
+    }
+    ОшибкаВВ Дописать(std::span<const std::uint8_t> байты) override {
+        for (std::size_t записано = 0; записано < байты.size();) {
+            const auto часть = static_cast<DWORD>(std::min<std::size_t>(байты.size() - записано, 1u << 30));
+            DWORD n = 0;
+            if (!WriteFile(h_.get(), байты.data() + записано, часть, &n, nullptr)) return ПоследняяОшибка();
+            if (n == 0) return ОшибкаПоКоду(ENOSPC);
+            записано += n;
+        }
+        return {};
+    }
+    ОшибкаВВ Закончить() override {
+        ОшибкаВВ ошибка;
+        if (!FlushFileBuffers(h_.get())) ошибка = ПоследняяОшибка();
+        if (!h_.Закрыть() && !ошибка) ошибка = ПоследняяОшибка();
+        if (ошибка) return ошибка;
+        // Write-through: the call returns once the rename is on disk.
+        if (!MoveFileExW(временный_.c_str(), ДляWin32(куда_).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return ПоследняяОшибка();
+        готов_ = true;
+        return {};
+    }
+
+private:
+    std::wstring временный_;
+    std::filesystem::path куда_;
+    Описатель h_;
+    bool готов_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<НовыйФайл> НачатьФайл(const std::filesystem::path& куда, ОшибкаВВ& ошибка) {
     auto временный = куда;
     // In parts: GCC 12 at -O3 takes the one-line sum for an overlapping copy (-Wrestrict).
     временный += ".";
     временный += МеткаПроцесса();
     временный += ".tmp";
-    const std::wstring путь = ДляWin32(временный);
-    ОшибкаВВ ошибка;
-    {
-        Описатель h(
-            CreateFileW(путь.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!h.Открыт()) return ПоследняяОшибка();
-        DWORD записано = 0;
-        if (!WriteFile(h.get(), текст.data(), static_cast<DWORD>(текст.size()), &записано, nullptr))
-            ошибка = ПоследняяОшибка();
-        else if (записано != текст.size())
-            ошибка = ОшибкаПоКоду(ENOSPC);
-        if (!ошибка && !FlushFileBuffers(h.get())) ошибка = ПоследняяОшибка();
-        if (!h.Закрыть() && !ошибка) ошибка = ПоследняяОшибка();
+    std::wstring путь = ДляWin32(временный);
+    HANDLE h = CreateFileW(путь.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        ошибка = ПоследняяОшибка();
+        return nullptr;
     }
-    if (!ошибка) ошибка = Переименовать(временный, куда);
-    if (ошибка) DeleteFileW(путь.c_str());
-    return ошибка;
+    return std::make_unique<НовыйФайлWin>(std::move(путь), куда, h);
 }
 
 ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился) {

@@ -261,11 +261,17 @@ std::unique_ptr<ИсточникБайтов> ОткрытьЦель(const fs::p
     std::int64_t размерФайла = 0;
     if ((ошибка = цель->Размер(размерФайла)))
         return Провал(Исход::ОшибкаФайла, {"Не удалось узнать размер файла " + ВСкобках(ошибка)});
-    if (выбранная.Размер != размерФайла)
-        return Провал(Исход::Отказ,
-                      {"Длина резервной копии", выбранная.Имя,
-                       "(" + std::to_string(выбранная.Размер) + " байт) не равна длине items.000 (" +
-                           std::to_string(размерФайла) + " байт): такая копия не восстанавливается. " + ничего});
+    if (выбранная.Размер != размерФайла) {
+        // Built in steps: GCC 12 at -O3 takes a sum that starts with a literal for an overlapping copy
+        // (-Wrestrict).
+        std::string длины = "(";
+        длины += std::to_string(выбранная.Размер);
+        длины += " байт) не равна длине items.000 (";
+        длины += std::to_string(размерФайла);
+        длины += " байт): такая копия не восстанавливается. ";
+        длины += ничего;
+        return Провал(Исход::Отказ, {"Длина резервной копии", выбранная.Имя, std::move(длины)});
+    }
     return Переписать(открытое, выбранная, *цель, открытый, защита.Журнал, ход);
 }
 
@@ -337,12 +343,43 @@ std::unique_ptr<ИсточникБайтов> ОткрытьЦель(const fs::p
 
 // ---- Writing the differences --------------------------------------------------------------------------
 
+namespace {
+
+// The runs of a restore, as positions only: the bytes to write come from the backup, those to put
+// back from the copy of the file made before it, read when needed, so that a restore of any size
+// holds a run at a time.
+class УчасткиВосстановления final : public УчасткиЗаписи {
+public:
+    УчасткиВосстановления(ИсточникБайтов& копия, ИсточникБайтов& прежняя) : копия_(копия), прежняя_(прежняя) {}
+    void Добавить(std::int64_t смещение, std::size_t длина) { места_.push_back({смещение, длина}); }
+    std::size_t Число() const override { return места_.size(); }
+    std::int64_t Смещение(std::size_t k) const override { return места_[k].first; }
+    std::size_t Длина(std::size_t k) const { return места_[k].second; }
+    ОшибкаВВ Байты(std::size_t k, bool новые, std::vector<std::uint8_t>& буфер,
+                   std::span<const std::uint8_t>& байты) override {
+        буфер.resize(места_[k].second);
+        std::size_t прочитано = 0;
+        if (ОшибкаВВ ошибка = (новые ? копия_ : прежняя_).Прочесть(места_[k].first, буфер, прочитано))
+            return ошибка;
+        if (прочитано != буфер.size()) return ОшибкаПоКоду(КодЗаКонцомФайла);
+        байты = буфер;
+        return {};
+    }
+
+private:
+    ИсточникБайтов& копия_;
+    ИсточникБайтов& прежняя_;
+    std::vector<std::pair<std::int64_t, std::size_t>> места_;
+};
+
+}  // namespace
+
 ИтогПереписи ПереписатьОтличия(ИсточникБайтов& копия, ИсточникБайтов& файл, ИсточникБайтов& прежняя,
                                std::int64_t размер, const fs::path& журнал, const std::string& путьФайла) {
-    // The runs of differing bytes first, with what the file holds there now: they are what the
-    // journal keeps and what a failure puts back.
+    // The runs of differing bytes first: one per piece read, from its first differing byte to its
+    // last (the equal bytes between are written as they are), so that their list stays small.
     ИтогПереписи итог;
-    std::vector<УчастокЗаписи> участки;
+    УчасткиВосстановления участки(копия, прежняя);
     std::vector<std::uint8_t> новые(РазмерКуска), старые(РазмерКуска);
     for (std::int64_t где = 0; где < размер;) {
         const auto кусок = static_cast<std::size_t>(std::min<std::int64_t>(размер - где, РазмерКуска));
@@ -353,22 +390,17 @@ std::unique_ptr<ИсточникБайтов> ОткрытьЦель(const fs::p
             итог.Ошибка = ОшибкаПоКоду(КодЗаКонцомФайла);
             return итог;
         }
-        // A run of equal bytes splits the runs.
-        for (std::size_t i = 0; i < кусок;) {
-            if (новые[i] == старые[i]) {
-                ++i;
-                continue;
-            }
-            std::size_t конец = i;
-            while (конец < кусок && новые[конец] != старые[конец]) ++конец;
-            const auto от = static_cast<std::ptrdiff_t>(i), до = static_cast<std::ptrdiff_t>(конец);
-            участки.push_back(
-                {где + от, {старые.begin() + от, старые.begin() + до}, {новые.begin() + от, новые.begin() + до}});
-            i = конец;
+        const auto [первый, _] =
+            std::mismatch(новые.begin(), новые.begin() + static_cast<std::ptrdiff_t>(кусок), старые.begin());
+        if (первый != новые.begin() + static_cast<std::ptrdiff_t>(кусок)) {
+            std::size_t конец = кусок;
+            while (новые[конец - 1] == старые[конец - 1]) --конец;
+            const auto от = static_cast<std::size_t>(первый - новые.begin());
+            участки.Добавить(где + static_cast<std::int64_t>(от), конец - от);
         }
         где += static_cast<std::int64_t>(кусок);
     }
-    if (участки.empty()) return итог;
+    if (участки.Число() == 0) return итог;
 
     const ИтогЗаписи запись = ЗаписатьСВозвратом(файл, участки, {журнал, путьФайла, {}});
     итог.Ошибка = запись.Ошибка;
@@ -378,9 +410,9 @@ std::unique_ptr<ИсточникБайтов> ОткрытьЦель(const fs::p
     итог.ОтложенЖурнал = запись.ОтложенЖурнал;
     итог.ОшибкаВозврата = запись.ОшибкаВозврата;
     итог.Возвращен = !итог.Удалась() && !запись.Перекрыт && !запись.ОшибкаВозврата;
-    const std::size_t записано = запись.Удалась() ? участки.size() : запись.ЗаписаноУчастков;
-    for (std::size_t k = 0; k < записано && k < участки.size(); ++k)
-        итог.ЗаписаноБайтов += static_cast<std::int64_t>(участки[k].Станет.size());
+    const std::size_t записано = запись.Удалась() ? участки.Число() : запись.ЗаписаноУчастков;
+    for (std::size_t k = 0; k < записано && k < участки.Число(); ++k)
+        итог.ЗаписаноБайтов += static_cast<std::int64_t>(участки.Длина(k));
     return итог;
 }
 

@@ -63,6 +63,7 @@ std::optional<std::vector<std::string>> ПомехаЗаписи(const Замо�
 // and the file must hold what was written (`ЗащитаЗаписи::Сверить`).
 // On a failure every run that may have been touched, the failing one included (a short write may have
 // changed part of it), is put back, latest first, and flushed.
+ИтогЗаписи ЗаписатьСВозвратом(ИсточникБайтов& источник, УчасткиЗаписи& участки, const ЗащитаЗаписи& защита);
 ИтогЗаписи ЗаписатьСВозвратом(ИсточникБайтов& источник, std::span<const УчастокЗаписи> участки,
                               const ЗащитаЗаписи& защита = {});
 

@@ -34,6 +34,39 @@ struct УчастокЗаписи {
 // bytes of the file: a write interrupted by a kill or a power cut leaves each piece whole, old or new.
 inline constexpr std::int64_t КусокЖурнала = 512;
 
+// The longest run the journal keeps as one: a longer one is kept in parts, so that the journal is
+// written, checked and played back a bounded piece at a time, whatever the size of the write.
+inline constexpr std::size_t НаибольшийУчасток = std::size_t{1} << 20;
+
+// The runs of a write, their bytes fetched when needed: a restore's runs together may be as large as
+// the save.
+class УчасткиЗаписи {
+public:
+    virtual ~УчасткиЗаписи() = default;
+    virtual std::size_t Число() const = 0;
+    virtual std::int64_t Смещение(std::size_t k) const = 0;
+    // The bytes run k held before the write (`новые` false) or will hold: a view into the runs' own
+    // memory, or into `буфер`, filled for it.
+    virtual ОшибкаВВ Байты(std::size_t k, bool новые, std::vector<std::uint8_t>& буфер,
+                           std::span<const std::uint8_t>& байты) = 0;
+};
+
+// Runs whose bytes are all in memory.
+class УчасткиВПамяти final : public УчасткиЗаписи {
+public:
+    explicit УчасткиВПамяти(std::span<const УчастокЗаписи> участки) : участки_(участки) {}
+    std::size_t Число() const override { return участки_.size(); }
+    std::int64_t Смещение(std::size_t k) const override { return участки_[k].Смещение; }
+    ОшибкаВВ Байты(std::size_t k, bool новые, std::vector<std::uint8_t>&,
+                   std::span<const std::uint8_t>& байты) override {
+        байты = новые ? участки_[k].Станет : участки_[k].Было;
+        return {};
+    }
+
+private:
+    std::span<const УчастокЗаписи> участки_;
+};
+
 // Where the journal of a write into the item file `файл` lies: beside it (beside the file a link
 // names, when `файл` is a link), under its name with `.itemed-journal` added.
 std::filesystem::path ПутьЖурнала(const std::filesystem::path& файл);
@@ -42,6 +75,8 @@ std::filesystem::path ПутьЖурнала(const std::filesystem::path& фай
 // old bytes of every run and a checksum of each piece of its new bytes, with a checksum over all of
 // it; made durable and then put at `журнал` in one rename, so a journal is either whole or not there.
 // On a failure no journal is left at `журнал`, nor its temporary file.
+ОшибкаВВ ЗаписатьЖурнал(const std::filesystem::path& журнал, ИсточникБайтов& файл, std::string_view путьФайла,
+                        УчасткиЗаписи& участки);
 ОшибкаВВ ЗаписатьЖурнал(const std::filesystem::path& журнал, ИсточникБайтов& файл, std::string_view путьФайла,
                         std::span<const УчастокЗаписи> участки);
 

@@ -317,16 +317,16 @@ TEST_P(Прерванная, ЗаменаФайлаВоВремяЗаписиН�
     EXPECT_EQ(ЧислоЖурналов(игра), 0u);
 }
 
-// The game writes the whole file in place between two of the program's writes (the state it loaded,
-// over the runs already written): never reported as written, nothing put back over the game's bytes,
-// and the journal kept aside where no open plays it back.
+// The game writes the whole file in place right after the program's first write (the state it
+// loaded, over the run just written): never reported as written, nothing put back over the game's
+// bytes, and the journal kept aside where no open plays it back.
 TEST_P(Прерванная, ИграПишетВоВремяЗаписиНеУспех) {
     Состояние состояние;
     Игра игра;
     GetParam().Подготовить(игра);
     Итог итог;
     {
-        const Сбой сбой("rewrite", 2);
+        const Сбой сбой("rewrite-after", 1);
         итог = игра.Выполнить(GetParam().Аргументы(игра));
     }
     EXPECT_EQ(итог.Код, 4) << итог.Сообщения;

@@ -10,6 +10,8 @@
 //   sleep       a pause of $ITEMED_FAULT_MS milliseconds, holding whatever the program holds
 //   rewrite     the whole file as it was at the program's first write written back in place, as a
 //               game saving the state it loaded does; the write goes on
+//   rewrite-after
+//               the same right after that write instead of before it
 //   grow        (no write counted) right after the program's first copy out of the file
 //               (copy_file_range, as a backup copies it), one byte appended to the file, as a game
 //               saving then would: the bytes copied are still those the program read before it
@@ -92,7 +94,7 @@ void before_write(int fd) {
     const char* at = getenv("ITEMED_FAULT_AT");
     const char* what = getenv("ITEMED_FAULT_DO");
     if (!at || !what) return;
-    if (++counted == 1 && strcmp(what, "rewrite") == 0) remember_file(path);
+    if (++counted == 1 && strncmp(what, "rewrite", 7) == 0) remember_file(path);
     if (counted != std::atoi(at)) return;
     if (strcmp(what, "rewrite") == 0) rewrite_file(path);
     if (strcmp(what, "kill") == 0) kill(getpid(), SIGKILL);
@@ -145,18 +147,34 @@ extern "C" ssize_t copy_file_range(int fd_in, loff_t* off_in, int fd_out, loff_t
     return n;
 }
 
+void after_write(int fd) {
+    char path[PATH_MAX];
+    const char* at = getenv("ITEMED_FAULT_AT");
+    const char* what = getenv("ITEMED_FAULT_DO");
+    if (!at || !what || strcmp(what, "rewrite-after") != 0 || counted != std::atoi(at)) return;
+    if (is_target(fd, path, sizeof path)) rewrite_file(path);
+}
+
 extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
     static ssize_t (*real)(int, const void*, size_t, off_t);
     if (!real) real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pwrite"));
     before_write(fd);
-    return real(fd, buf, count, offset);
+    const ssize_t n = real(fd, buf, count, offset);
+    const int saved = errno;
+    after_write(fd);
+    errno = saved;
+    return n;
 }
 
 extern "C" ssize_t pwrite64(int fd, const void* buf, size_t count, off_t offset) {
     static ssize_t (*real)(int, const void*, size_t, off_t);
     if (!real) real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pwrite64"));
     before_write(fd);
-    return real(fd, buf, count, offset);
+    const ssize_t n = real(fd, buf, count, offset);
+    const int saved = errno;
+    after_write(fd);
+    errno = saved;
+    return n;
 }
 
 extern "C" int flock(int fd, int operation) {
