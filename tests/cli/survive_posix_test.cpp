@@ -361,6 +361,24 @@ TEST(Замок, ОтказФайловойСистемыОтказЗаписи)
     EXPECT_EQ(чтение.Код, 0) << чтение.Сообщения;
 }
 
+// A journal whose folder cannot be made durable is no journal: the write is refused before its first
+// byte and nothing is left beside the save for a later open to play back.
+TEST(Журнал, НеЗаписанныйНичегоНеОставляет) {
+    Состояние состояние;
+    Игра игра;
+    ПеременнаяОкружения сбойПапки("ITEMED_FAULT_DIRSYNC", "1");
+    const Сбой сбой("none", 0);
+    const Итог итог = игра.Выполнить({"set", "{DIR}", "1", "Доспех=3"});
+    EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("Не удалось записать журнал отката"), std::string::npos) << итог.Сообщения;
+    EXPECT_NE(итог.Сообщения.find("Параметры не записаны"), std::string::npos) << итог.Сообщения;
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+    std::vector<std::string> имена;
+    for (const auto& e : fs::directory_iterator(игра.папка.Путь()))
+        имена.push_back(СтрокаПути(e.path().filename()));
+    EXPECT_EQ(имена, std::vector<std::string>{"items.000"});
+}
+
 // A journal of a killed write on such a file system is never played back unlocked: said, and kept.
 TEST(Замок, ОтказФайловойСистемыЖурналНеВоспроизводится) {
     Состояние состояние;

@@ -17,7 +17,7 @@
 //               saving then would: the bytes copied are still those the program read before it
 //   copy-TERM   (no write counted) SIGTERM to itself right after its first copy out of the file
 // With $ITEMED_FAULT_FLOCK set, every flock on that file fails with ENOLCK, as on a file system
-// without locks.
+// without locks; with $ITEMED_FAULT_DIRSYNC set, every fsync of a folder fails with EIO.
 // The program's own code is not changed: these are the same binaries the player runs.
 #include <dlfcn.h>
 #include <errno.h>
@@ -28,6 +28,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -186,4 +187,15 @@ extern "C" int flock(int fd, int operation) {
         return -1;
     }
     return real(fd, operation);
+}
+
+extern "C" int fsync(int fd) {
+    static int (*real)(int);
+    if (!real) real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat st;
+    if (getenv("ITEMED_FAULT_DIRSYNC") && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
 }
