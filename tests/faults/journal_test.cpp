@@ -280,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const ПрерваннаяЗапись& з) {
                            const fs::path копия = ПутьИзUtf8(з.путь + ".new");
                            fs::copy_file(ПутьИзUtf8(з.путь), копия);
+                           fs::remove(ПутьИзUtf8(з.путь));
                            fs::rename(копия, ПутьИзUtf8(з.путь));
                        },
                        false, ИзмененаДругой},
