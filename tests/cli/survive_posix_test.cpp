@@ -515,6 +515,32 @@ TEST(Журнал, ЧтениеИПробаНаМонтированииТоль�
     EXPECT_EQ(игра.Байты(), игра.файл.Байты);
 }
 
+// A backup killed in the middle of its copy: the save is untouched, and the next backup finds the
+// store whole, removes what the killed one left and makes its copy.
+TEST(РезервнаяКопия, УбитаяВоВремяКопииНичегоНеОставляет) {
+    Состояние состояние;
+    Игра игра;
+    {
+        const Сбой сбой("copy-kill", 0);
+        EXPECT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 128 + SIGKILL);
+    }
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+    const Итог снова = игра.Выполнить({"backup", "{DIR}"});
+    EXPECT_EQ(снова.Код, 0) << снова.Сообщения;
+    EXPECT_NE(снова.Сообщения.find("Резервная копия сделана"), std::string::npos) << снова.Сообщения;
+    std::size_t копий = 0, временных = 0;
+    for (const auto& хранилище : fs::directory_iterator(состояние.папка.Путь() / "itemed" / "backups"))
+        for (const auto& файл : fs::directory_iterator(хранилище)) {
+            const std::string имя = СтрокаПути(файл.path().filename());
+            временных += имя.ends_with(".tmp");
+            копий += имя.starts_with("items.000.") && !имя.ends_with(".tmp");
+        }
+    EXPECT_EQ(копий, 1u);
+    EXPECT_EQ(временных, 0u);
+    EXPECT_EQ(игра.Байты(), игра.файл.Байты);
+    EXPECT_EQ(ЧислоЖурналов(игра), 0u);
+}
+
 // The game saves while a backup copies the save: the copy holds the bytes read before, which the
 // save no longer holds. No backup is recorded, nothing is left in the store, and the next backup
 // copies the save as it is now.

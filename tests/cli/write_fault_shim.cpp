@@ -16,6 +16,7 @@
 //               (copy_file_range, as a backup copies it), one byte appended to the file, as a game
 //               saving then would: the bytes copied are still those the program read before it
 //   copy-TERM   (no write counted) SIGTERM to itself right after its first copy out of the file
+//   copy-kill   (no write counted) SIGKILL to itself there
 // With $ITEMED_FAULT_FLOCK set, every flock on that file fails with ENOLCK, as on a file system
 // without locks; with $ITEMED_FAULT_DIRSYNC set, every fsync of a folder fails with EIO.
 // The program's own code is not changed: these are the same binaries the player runs.
@@ -117,9 +118,9 @@ void after_copy(int fd) {
     char path[PATH_MAX];
     const char* what = getenv("ITEMED_FAULT_DO");
     if (grown || !what || !is_target(fd, path, sizeof path)) return;
-    if (strcmp(what, "copy-TERM") == 0) {
+    if (strcmp(what, "copy-TERM") == 0 || strcmp(what, "copy-kill") == 0) {
         grown = 1;
-        kill(getpid(), SIGTERM);
+        kill(getpid(), what[5] == 'T' ? SIGTERM : SIGKILL);
         return;
     }
     if (strcmp(what, "grow") != 0) return;
