@@ -288,8 +288,9 @@ std::unique_ptr<ИсточникБайтов> ОткрытьЦель(const fs::p
     };
 
     // The current file's state joins the store (a state it holds already adds nothing); the list may
-    // move meanwhile.
-    const ИтогКопий прежний = СделатьВОткрытом(открытое, выбранная.Опознание);
+    // move meanwhile. Nothing is pruned: an undo never pushes out the only copy of a state, and the
+    // store may stay above its limit until the next backup.
+    const ИтогКопий прежний = СкопироватьВОткрытое(открытое);
     if (!прежний.Копия) {
         ИтогКопий итог = прежний;
         итог.Известить->Строки.push_back(ничего);

@@ -300,6 +300,30 @@ TEST(ХранилищеКопий, ВыбраннаяКопияНеУдаляе�
     EXPECT_EQ(хранилище.Список().size(), ХранилищеКопий::Хранить + 1);
 }
 
+// A full store and a new state in the save: the restore's copy of it pushes out no older state, each
+// of which stays restorable byte for byte, and the next backup prunes.
+TEST(ХранилищеКопий, ВосстановлениеНичегоНеУдаляет) {
+    Сохранение сохранение;
+    const auto хранилище = сохранение.Хранилище();
+    std::vector<std::vector<std::uint8_t>> состояния;
+    for (std::uint32_t i = 0; i < ХранилищеКопий::Хранить; ++i) {
+        состояния.push_back(СобратьФайл(Вещи(100 + i)).Байты);
+        ЗаписатьФайл(сохранение.файл, состояния.back());
+        ASSERT_TRUE(хранилище.Сделать().Новая);
+    }
+    ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(999)).Байты);
+    const auto старейшая = хранилище.Список().back().Путь;
+    EXPECT_EQ(хранилище.Восстановить("", false).Итог, Исход::Готово);
+    EXPECT_EQ(хранилище.Список().size(), ХранилищеКопий::Хранить + 1);
+    ASSERT_TRUE(fs::exists(старейшая));
+    EXPECT_EQ(хранилище.Восстановить(СтрокаПути(старейшая), false).Итог, Исход::Готово);
+    EXPECT_EQ(сохранение.Байты(), состояния.front());
+    // The next backup of a new state brings the store back to its limit.
+    ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(1000)).Байты);
+    EXPECT_TRUE(хранилище.Сделать().Новая);
+    EXPECT_EQ(хранилище.Список().size(), ХранилищеКопий::Хранить);
+}
+
 // ---- One copy per state: undo and redo never push the first state out ------------------------------
 
 // The armour value of a file of `Вещи` (each state of these tests differs only there).
