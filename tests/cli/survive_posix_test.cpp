@@ -295,53 +295,46 @@ TEST(Сигнал, ПропускаемыйНеЗавершаетКоманду)
     EXPECT_NE(итог.Сообщения.find("Параметры записаны"), std::string::npos) << итог.Сообщения;
 }
 
-// The game renames a new file over the save while the program writes into the old one: never
-// reported as written.
-TEST_P(Прерванная, ЗаменаФайлаВоВремяЗаписиНеУспех) {
-    Состояние состояние;
-    Игра игра;
-    GetParam().Подготовить(игра);
-    const auto до = игра.Байты();
-    Итог итог;
-    {
-        const Сбой сбой("replace", 1);
-        итог = игра.Выполнить(GetParam().Аргументы(игра));
+// The game saves while the program writes: it renames a new file over the save (the write goes on
+// into the old one), or writes the whole file in place right after the program's first write (the
+// state it loaded, over the run just written). Never reported as written; the game's bytes are never
+// written over; a journal of a write the game overlapped is kept aside where no open plays it back.
+TEST_P(Прерванная, ИграСохраняетсяВоВремяЗаписиНеУспех) {
+    struct Случай {
+        const char* Сбой;
+        const char* Сообщение;
+        bool ФайлНетронут;     // the save the path names holds the game's bytes only
+        std::size_t Отложено;  // journals kept aside
+    };
+    for (const Случай& с :
+         {Случай{"replace", "заменен другим файлом, пока в него шла запись", true, 0},
+          Случай{"rewrite-after", "записала другая программа (возможно, игра сохранилась)", false, 1}}) {
+        SCOPED_TRACE(с.Сбой);
+        Состояние состояние;
+        Игра игра;
+        GetParam().Подготовить(игра);
+        const auto до = игра.Байты();
+        Итог итог;
+        {
+            const Сбой сбой(с.Сбой, 1);
+            итог = игра.Выполнить(GetParam().Аргументы(игра));
+        }
+        EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
+        EXPECT_NE(итог.Сообщения.find(с.Сообщение), std::string::npos) << итог.Сообщения;
+        for (const char* успех : {"Параметры записаны", "Файл восстановлен"})
+            EXPECT_EQ(итог.Сообщения.find(успех), std::string::npos) << итог.Сообщения;
+        EXPECT_EQ(итог.Вывод.find("Изменено вещей"), std::string::npos);
+        if (с.ФайлНетронут) {
+            EXPECT_EQ(игра.Байты(), до);
+        }
+        EXPECT_EQ(ЧислоЖурналов(игра), 0u);
+        EXPECT_EQ(ЧислоОтложенных(игра), с.Отложено);
+        const auto после = игра.Байты();
+        const Итог следующая = игра.Выполнить({"index", "{DIR}"});
+        EXPECT_EQ(следующая.Код, 0) << следующая.Сообщения;
+        EXPECT_EQ(следующая.Сообщения, "");
+        EXPECT_EQ(игра.Байты(), после);
     }
-    EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
-    EXPECT_NE(итог.Сообщения.find("заменен другим файлом, пока в него шла запись"), std::string::npos)
-        << итог.Сообщения;
-    for (const char* успех : {"Параметры записаны", "Файл восстановлен"})
-        EXPECT_EQ(итог.Сообщения.find(успех), std::string::npos) << итог.Сообщения;
-    EXPECT_EQ(итог.Вывод.find("Изменено вещей"), std::string::npos);
-    EXPECT_EQ(игра.Байты(), до);  // the game's file, untouched
-    EXPECT_EQ(ЧислоЖурналов(игра), 0u);
-}
-
-// The game writes the whole file in place right after the program's first write (the state it
-// loaded, over the run just written): never reported as written, nothing put back over the game's
-// bytes, and the journal kept aside where no open plays it back.
-TEST_P(Прерванная, ИграПишетВоВремяЗаписиНеУспех) {
-    Состояние состояние;
-    Игра игра;
-    GetParam().Подготовить(игра);
-    Итог итог;
-    {
-        const Сбой сбой("rewrite-after", 1);
-        итог = игра.Выполнить(GetParam().Аргументы(игра));
-    }
-    EXPECT_EQ(итог.Код, 4) << итог.Сообщения;
-    EXPECT_NE(итог.Сообщения.find("записала другая программа (возможно, игра сохранилась)"), std::string::npos)
-        << итог.Сообщения;
-    for (const char* успех : {"Параметры записаны", "Файл восстановлен"})
-        EXPECT_EQ(итог.Сообщения.find(успех), std::string::npos) << итог.Сообщения;
-    EXPECT_EQ(итог.Вывод.find("Изменено вещей"), std::string::npos);
-    EXPECT_EQ(ЧислоЖурналов(игра), 0u);
-    EXPECT_EQ(ЧислоОтложенных(игра), 1u);
-    const auto после = игра.Байты();
-    const Итог следующая = игра.Выполнить({"index", "{DIR}"});
-    EXPECT_EQ(следующая.Код, 0) << следующая.Сообщения;
-    EXPECT_EQ(следующая.Сообщения, "");
-    EXPECT_EQ(игра.Байты(), после);
 }
 
 // A file system that refuses the save's lock: a write is refused with the reason and the advice,
