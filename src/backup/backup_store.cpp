@@ -105,8 +105,6 @@ std::optional<Отпечаток> Опознать(const fs::path& путь) {
     return итог;
 }
 
-std::string ВСкобках(const ОшибкаВВ& ошибка) { return "(" + ПричинаСловами(ошибка) + ")"; }
-
 }  // namespace копии
 
 using namespace копии;

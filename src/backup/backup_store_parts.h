@@ -31,7 +31,6 @@ bool ТотЖеФайл(const Отпечаток& а, const Отпечаток& 
 std::optional<Отпечаток> Опознать(const fs::path& путь);
 // A refusal (a warning) or a failure (an error) with its lines.
 ИтогКопий Провал(Исход исход, std::vector<std::string> строки);
-std::string ВСкобках(const ОшибкаВВ& ошибка);
 
 // The catalog as read: the next number of the sequence and the backups, newest first.
 struct Опись {

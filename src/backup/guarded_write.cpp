@@ -12,16 +12,6 @@ namespace itemed {
 
 namespace {
 
-// "(reason)" and what follows, built in steps: GCC 12 at -O3 takes a sum that starts with a literal
-// for an overlapping copy (-Wrestrict).
-std::string ВСкобках(const ОшибкаВВ& ошибка, std::string_view дальше = {}) {
-    std::string текст = "(";
-    текст += ПричинаСловами(ошибка);
-    текст += ")";
-    текст += дальше;
-    return текст;
-}
-
 // Each run read back after the flush: it must hold its new bytes.
 ОшибкаВВ СверитьУчастки(ИсточникБайтов& источник, УчасткиЗаписи& участки, bool& цел) {
     цел = true;

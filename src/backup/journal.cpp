@@ -59,9 +59,7 @@ std::string_view КакТекст(std::span<const std::uint8_t> байты) {
 // its temporary file a buffer at a time.
 class ПисательЖурнала {
 public:
-    explicit ПисательЖурнала(std::unique_ptr<НовыйФайл> файл) : файл_(std::move(файл)) {
-        буфер_.reserve(РазмерБуфера + 2 * НаибольшийУчасток);
-    }
+    explicit ПисательЖурнала(std::unique_ptr<НовыйФайл> файл) : файл_(std::move(файл)) {}
     std::string& Буфер() { return буфер_; }
     ОшибкаВВ Сбросить(bool всё = false) {
         if (!всё && буфер_.size() < РазмерБуфера) return {};
@@ -259,30 +257,18 @@ const std::vector<std::string> ИзмененДругой{
     "После прерванной записи файл изменила другая программа (возможно, игра сохранилась): он оставлен "
     "таким, каким она его записала."};
 
-// Temporary files of journals whose writers died before renaming them into place (the caller holds
-// the save's lock, so no writer is alive). Only names this program gives them are touched.
-void УбратьВременные(const fs::path& журнал) {
+// The temporary files of journals beside the save (`<journal>.<МеткаПроцесса>.tmp`): only names this
+// program gives them.
+std::vector<fs::path> ВременныеЖурналы(const fs::path& журнал) {
     const std::string начало = СтрокаПути(журнал.filename()) + ".";
     std::error_code код;
     const fs::path папка = журнал.parent_path().empty() ? fs::path(".") : журнал.parent_path();
-    std::vector<fs::path> лишние;
+    std::vector<fs::path> временные;
     for (fs::directory_iterator и(папка, код), конец; !код && и != конец; и.increment(код)) {
         const std::string имя = СтрокаПути(и->path().filename());
-        if (имя.starts_with(начало) && имя.ends_with(".tmp")) лишние.push_back(и->path());
+        if (имя.starts_with(начало) && имя.ends_with(".tmp")) временные.push_back(и->path());
     }
-    for (const auto& путь : лишние) (void)УдалитьФайл(путь);
-}
-
-// Whether a temporary journal may be lying beside the file (read without the lock: only a hint).
-bool ЕстьВременные(const fs::path& журнал) {
-    const std::string начало = СтрокаПути(журнал.filename()) + ".";
-    std::error_code код;
-    const fs::path папка = журнал.parent_path().empty() ? fs::path(".") : журнал.parent_path();
-    for (fs::directory_iterator и(папка, код), конец; !код && и != конец; и.increment(код)) {
-        const std::string имя = СтрокаПути(и->path().filename());
-        if (имя.starts_with(начало) && имя.ends_with(".tmp")) return true;
-    }
-    return false;
+    return временные;
 }
 
 // Whether the file holds, in every piece of the run, its old bytes or its new ones (`своё`), and
@@ -391,7 +377,8 @@ fs::path ПутьЖурнала(const fs::path& файл) {
     const fs::path журнал = ПутьЖурнала(ПутьИзUtf8(файл));
     std::error_code код;
     const bool естьЖурнал = fs::exists(журнал, код);
-    if (!естьЖурнал && !ЕстьВременные(журнал)) return итог;
+    // Read without the lock, only a hint: what a writer still alive has is not touched.
+    if (!естьЖурнал && ВременныеЖурналы(журнал).empty()) return итог;
 
     ОшибкаВВ ошибка;
     auto сохранение = ФайлВещей::Открыть(файл, ошибка);
@@ -419,7 +406,8 @@ fs::path ПутьЖурнала(const fs::path& файл) {
         if (естьЖурнал) итог.Найден = НайденЖурнал::ПисательЖив;
         return итог;
     }
-    УбратьВременные(журнал);
+    // No writer holds the save now: its temporary journals were left by a killed one.
+    for (const auto& временный : ВременныеЖурналы(журнал)) (void)УдалитьФайл(временный);
     // The writer may have ended between the look above and the lock.
     if (!fs::exists(журнал, код)) return итог;
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -50,6 +51,8 @@ inline constexpr int КодСистемы = -4;
 // (they are what a search on the web or a bug report needs); never empty. The table of codes is the
 // one platform-specific piece of wording: it lives in io_reasons.cpp.
 std::string ПричинаСловами(const ОшибкаВВ& ошибка);
+// "(reason)" and what follows, for a line of a message.
+std::string ВСкобках(const ОшибкаВВ& ошибка, std::string_view дальше = {});
 
 // What identifies a file on disk, to notice that the game replaced or rewrote it meanwhile.
 struct Отпечаток {

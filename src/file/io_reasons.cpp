@@ -65,6 +65,16 @@ std::string_view ПричинаПоРусски(int код) {
 
 }  // namespace
 
+std::string ВСкобках(const ОшибкаВВ& ошибка, std::string_view дальше) {
+    // Built in steps: GCC 12 at -O3 takes a sum that starts with a literal for an overlapping copy
+    // (-Wrestrict).
+    std::string текст = "(";
+    текст += ПричинаСловами(ошибка);
+    текст += ")";
+    текст += дальше;
+    return текст;
+}
+
 std::string ПричинаСловами(const ОшибкаВВ& ошибка) {
     const std::string_view русская = ПричинаПоРусски(ошибка.Код);
     if (!русская.empty()) {
