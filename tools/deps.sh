@@ -11,7 +11,7 @@ itemed_deps() {
         build-essential cmake pkg-config
         libgtest-dev libgmock-dev libbenchmark-dev
         qt6-base-dev qt6-base-dev-tools libgl-dev
-        libcli11-dev nlohmann-json3-dev
+        libcli11-dev nlohmann-json3-dev libssl-dev
         clang libclang-rt-14-dev clang-format-14
         fonts-dejavu-core fonts-liberation2
         desktop-file-utils
