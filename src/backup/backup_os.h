@@ -26,11 +26,6 @@ std::string ЗамечаниеОСостоянии();
 // The identity (device and index) of what the path names, folders included, links followed.
 ОшибкаВВ ОпознатьФайл(const std::filesystem::path& путь, Отпечаток& отпечаток);
 
-// Copies `откуда` whole into the new file `куда` (which must not exist, and is left behind on no
-// path of failure) and makes the copy durable. Block-sharing file systems copy without moving the
-// data. `изменился` tells that the source changed size or time while it was copied.
-ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился);
-
 // A new file written in order under a temporary name of its own beside `куда`
 // (`куда`.<МеткаПроцесса>.tmp). `Закончить` makes it durable and renames it to `куда`; one destroyed
 // unfinished, or whose `Закончить` failed before the rename, leaves no temporary file.
@@ -39,6 +34,8 @@ public:
     virtual ~НовыйФайл() = default;
     virtual ОшибкаВВ Дописать(std::span<const std::uint8_t> байты) = 0;
     virtual ОшибкаВВ Закончить() = 0;
+    // The same, under the name `куда` instead of the one given at the start (in the same folder).
+    virtual ОшибкаВВ ЗакончитьКак(const std::filesystem::path& куда) = 0;
 };
 std::unique_ptr<НовыйФайл> НачатьФайл(const std::filesystem::path& куда, ОшибкаВВ& ошибка);
 

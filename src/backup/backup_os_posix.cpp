@@ -24,41 +24,6 @@ namespace {
     return {};
 }
 
-ОшибкаВВ Скопировать(int откуда, int куда, std::int64_t размер) {
-    std::int64_t сделано = 0;
-    bool прямо = true;  // copy_file_range shares blocks where the file system can
-    std::vector<char> буфер;
-    while (сделано < размер) {
-        const std::size_t кусок = static_cast<std::size_t>(std::min<std::int64_t>(размер - сделано, 1 << 30));
-        ssize_t n = -1;
-        if (прямо) {
-            loff_t из = сделано, в = сделано;
-            n = copy_file_range(откуда, &из, куда, &в, кусок, 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                прямо = false;
-                continue;
-            }
-        } else {
-            буфер.resize(1 << 20);
-            n = pread(откуда, буфер.data(), std::min(кусок, буфер.size()), сделано);
-            if (n > 0) {
-                for (ssize_t записано = 0; записано < n;) {
-                    const ssize_t m = pwrite(куда, буфер.data() + записано, static_cast<std::size_t>(n - записано),
-                                             сделано + записано);
-                    if (m < 0 && errno == EINTR) continue;
-                    if (m <= 0) return ОшибкаПоКоду(m < 0 ? errno : EIO);
-                    записано += m;
-                }
-            }
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return ОшибкаПоКоду(errno);
-        if (n == 0) return ОшибкаПоКоду(КодЗаКонцомФайла);  // the source shrank meanwhile
-        сделано += n;
-    }
-    return {};
-}
-
 }  // namespace
 
 std::filesystem::path КаталогСостояния(std::string& причина) {
@@ -153,15 +118,16 @@ public:
         }
         return {};
     }
-    ОшибкаВВ Закончить() override {
+    ОшибкаВВ Закончить() override { return ЗакончитьКак(куда_); }
+    ОшибкаВВ ЗакончитьКак(const std::filesystem::path& куда) override {
         ОшибкаВВ ошибка;
         if (fsync(fd_.get()) != 0) ошибка = ОшибкаПоКоду(errno);
         if (fd_.Закрыть() != 0 && !ошибка) ошибка = ОшибкаПоКоду(errno);
         if (ошибка) return ошибка;
         // Renamed: the temporary name is gone, whatever the folder's flush then says.
-        if (rename(временный_.c_str(), куда_.c_str()) != 0) return ОшибкаПоКоду(errno);
+        if (rename(временный_.c_str(), куда.c_str()) != 0) return ОшибкаПоКоду(errno);
         готов_ = true;
-        return СинхронизироватьКаталог(куда_.parent_path());
+        return СинхронизироватьКаталог(куда.parent_path());
     }
 
 private:
@@ -184,31 +150,6 @@ std::unique_ptr<НовыйФайл> НачатьФайл(const std::filesystem::
         return nullptr;
     }
     return std::make_unique<НовыйФайлPosix>(std::move(временный), куда, fd);
-}
-
-ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился) {
-    изменился = false;
-    struct stat до {};
-    int код = 0;
-    Дескриптор из(ОткрытьОбычный(откуда, до, код));
-    if (из.get() < 0) return ОшибкаПоКоду(код);
-
-    Дескриптор в(ОткрытьВыше2(куда.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-    if (в.get() < 0) return ОшибкаПоКоду(errno);
-    ОшибкаВВ ошибка = Скопировать(из.get(), в.get(), до.st_size);
-    if (!ошибка && fsync(в.get()) != 0) ошибка = ОшибкаПоКоду(errno);
-    if (в.Закрыть() != 0 && !ошибка) ошибка = ОшибкаПоКоду(errno);
-    struct stat после {};
-    if (!ошибка && fstat(из.get(), &после) != 0) ошибка = ОшибкаПоКоду(errno);
-    if (!ошибка)
-        изменился = после.st_size != до.st_size || после.st_mtim.tv_sec != до.st_mtim.tv_sec ||
-                    после.st_mtim.tv_nsec != до.st_mtim.tv_nsec;
-    if (ошибка.Код == КодЗаКонцомФайла) {
-        ошибка = {};
-        изменился = true;
-    }
-    if (ошибка || изменился) unlink(куда.c_str());
-    return ошибка;
 }
 
 ОшибкаВВ Переименовать(const std::filesystem::path& откуда, const std::filesystem::path& куда) {

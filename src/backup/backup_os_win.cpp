@@ -42,46 +42,6 @@ private:
 
 constexpr DWORD ВсеСовместно = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Size and last-write time, to tell that the source changed while it was copied.
-ОшибкаВВ Состояние(HANDLE h, std::int64_t& размер, std::uint64_t& время) {
-    BY_HANDLE_FILE_INFORMATION сведения{};
-    if (!GetFileInformationByHandle(h, &сведения)) return ПоследняяОшибка();
-    размер = static_cast<std::int64_t>((static_cast<std::uint64_t>(сведения.nFileSizeHigh) << 32) |
-                                       сведения.nFileSizeLow);
-    время = (static_cast<std::uint64_t>(сведения.ftLastWriteTime.dwHighDateTime) << 32) |
-            сведения.ftLastWriteTime.dwLowDateTime;
-    return {};
-}
-
-ОшибкаВВ Скопировать(HANDLE откуда, HANDLE куда, std::int64_t размер) {
-    std::vector<char> буфер(1 << 20);
-    std::int64_t сделано = 0;
-    while (сделано < размер) {
-        const auto кусок = static_cast<DWORD>(std::min<std::int64_t>(размер - сделано, буфер.size()));
-        OVERLAPPED позиция{};
-        позиция.Offset = static_cast<DWORD>(сделано);
-        позиция.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(сделано) >> 32);
-        DWORD n = 0;
-        if (!ReadFile(откуда, буфер.data(), кусок, &n, &позиция)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) return ОшибкаПоКоду(КодЗаКонцомФайла);
-            return ПоследняяОшибка();
-        }
-        if (n == 0) return ОшибкаПоКоду(КодЗаКонцомФайла);  // the source shrank meanwhile
-        for (DWORD записано = 0; записано < n;) {
-            OVERLAPPED где{};
-            const std::uint64_t место = static_cast<std::uint64_t>(сделано) + записано;
-            где.Offset = static_cast<DWORD>(место);
-            где.OffsetHigh = static_cast<DWORD>(место >> 32);
-            DWORD m = 0;
-            if (!WriteFile(куда, буфер.data() + записано, n - записано, &m, &где)) return ПоследняяОшибка();
-            if (m == 0) return ОшибкаПоКоду(ENOSPC);
-            записано += m;
-        }
-        сделано += n;
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string ЗамечаниеОСостоянии() { return {}; }
@@ -178,13 +138,14 @@ public:
         }
         return {};
     }
-    ОшибкаВВ Закончить() override {
+    ОшибкаВВ Закончить() override { return ЗакончитьКак(куда_); }
+    ОшибкаВВ ЗакончитьКак(const std::filesystem::path& куда) override {
         ОшибкаВВ ошибка;
         if (!FlushFileBuffers(h_.get())) ошибка = ПоследняяОшибка();
         if (!h_.Закрыть() && !ошибка) ошибка = ПоследняяОшибка();
         if (ошибка) return ошибка;
         // Write-through: the call returns once the rename is on disk.
-        if (!MoveFileExW(временный_.c_str(), ДляWin32(куда_).c_str(),
+        if (!MoveFileExW(временный_.c_str(), ДляWin32(куда).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return ПоследняяОшибка();
         готов_ = true;
@@ -213,35 +174,6 @@ std::unique_ptr<НовыйФайл> НачатьФайл(const std::filesystem::
         return nullptr;
     }
     return std::make_unique<НовыйФайлWin>(std::move(путь), куда, h);
-}
-
-ОшибкаВВ СкопироватьФайл(const std::filesystem::path& откуда, const std::filesystem::path& куда, bool& изменился) {
-    изменился = false;
-    Описатель из(CreateFileW(ДляWin32(откуда).c_str(), GENERIC_READ, ВсеСовместно, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!из.Открыт()) return ПоследняяОшибка();
-    if (GetFileType(из.get()) != FILE_TYPE_DISK) return ОшибкаПоКоду(ENXIO);
-    std::int64_t размерДо = 0;
-    std::uint64_t времяДо = 0;
-    if (auto ошибка = Состояние(из.get(), размерДо, времяДо)) return ошибка;
-
-    const std::wstring путьКопии = ДляWin32(куда);
-    Описатель в(
-        CreateFileW(путьКопии.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!в.Открыт()) return ПоследняяОшибка();
-    ОшибкаВВ ошибка = Скопировать(из.get(), в.get(), размерДо);
-    if (!ошибка && !FlushFileBuffers(в.get())) ошибка = ПоследняяОшибка();
-    if (!в.Закрыть() && !ошибка) ошибка = ПоследняяОшибка();
-    std::int64_t размерПосле = 0;
-    std::uint64_t времяПосле = 0;
-    if (!ошибка) ошибка = Состояние(из.get(), размерПосле, времяПосле);
-    if (!ошибка) изменился = размерПосле != размерДо || времяПосле != времяДо;
-    if (ошибка.Код == КодЗаКонцомФайла) {
-        ошибка = {};
-        изменился = true;
-    }
-    if (ошибка || изменился) DeleteFileW(путьКопии.c_str());
-    return ошибка;
 }
 
 ОшибкаВВ Переименовать(const std::filesystem::path& откуда, const std::filesystem::path& куда) {

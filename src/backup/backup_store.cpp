@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace itemed {
@@ -30,6 +31,7 @@ constexpr std::size_t ЦифрХеша = 32;  // 128 bits
 
 constexpr std::string_view ПрефиксКопии = "items.000.";
 constexpr std::size_t ДлинаМетки = std::string_view("20261213T004512.123456Z").size();
+constexpr std::size_t ЦифрНомера = 10;  // at least; the numbers sort as the names do
 
 // "20261213T004512.123456Z": UTC, without colons, sorting as the time does.
 std::string МеткаВремени(std::chrono::system_clock::time_point когда) {
@@ -46,10 +48,7 @@ std::string МеткаВремени(std::chrono::system_clock::time_point ко�
     return текст;
 }
 
-// "2026-12-13 00:45:12.123456" for a stamp, or nothing when the name is not a backup's.
-std::optional<std::string> ВремяКопии(std::string_view имя) {
-    if (!имя.starts_with(ПрефиксКопии)) return std::nullopt;
-    const std::string_view м = имя.substr(ПрефиксКопии.size());
+std::optional<std::string> ВремяМетки(std::string_view м) {
     if (м.size() != ДлинаМетки || м[8] != 'T' || м[15] != '.' || м.back() != 'Z') return std::nullopt;
     for (std::size_t i = 0; i + 1 < м.size(); ++i)
         if (i != 8 && i != 15 && (м[i] < '0' || м[i] > '9')) return std::nullopt;
@@ -58,6 +57,51 @@ std::optional<std::string> ВремяКопии(std::string_view имя) {
     т.append(" ").append(м.substr(9, 2)).append(":").append(м.substr(11, 2)).append(":").append(м.substr(13, 2));
     т.append(м.substr(15, 7));
     return т;
+}
+
+std::optional<std::string> МеткаПрежнегоИмени(std::string_view имя) {
+    if (!имя.starts_with(ПрефиксКопии) || !ВремяМетки(имя.substr(ПрефиксКопии.size()))) return std::nullopt;
+    return std::string(имя.substr(ПрефиксКопии.size()));
+}
+
+bool ЦифрыХеша(std::string_view т) {
+    return т.size() == 64 && std::all_of(т.begin(), т.end(),
+                                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+template <class Число>
+bool Число10(std::string_view т, Число& число) {
+    const auto [где, ошибка] = std::from_chars(т.data(), т.data() + т.size(), число);
+    return !т.empty() && т[0] != '+' && ошибка == std::errc{} && где == т.data() + т.size();
+}
+
+std::optional<ИмяКопии> РазобратьИмяКопии(std::string_view имя) {
+    if (!имя.starts_with(ПрефиксКопии)) return std::nullopt;
+    имя.remove_prefix(ПрефиксКопии.size());
+    const auto точка = имя.find('.');
+    if (точка == std::string_view::npos || точка < ЦифрНомера || имя.size() != точка + 1 + ДлинаМетки + 1 + 64)
+        return std::nullopt;
+    ИмяКопии итог;
+    const std::string_view метка = имя.substr(точка + 1, ДлинаМетки);
+    const std::string_view хеш = имя.substr(точка + 2 + ДлинаМетки);
+    if (!Число10(имя.substr(0, точка), итог.Номер) || итог.Номер == 0 || !ВремяМетки(метка) ||
+        имя[точка + 1 + ДлинаМетки] != '.' || !ЦифрыХеша(хеш))
+        return std::nullopt;
+    итог.Метка = метка;
+    итог.Хеш = хеш;
+    return итог;
+}
+
+std::string СоставитьИмяКопии(const ИмяКопии& имя) {
+    std::string номер = std::to_string(имя.Номер);
+    if (номер.size() < ЦифрНомера) номер.insert(0, ЦифрНомера - номер.size(), '0');
+    std::string итог(ПрефиксКопии);
+    итог += номер;
+    итог += '.';
+    итог += имя.Метка;
+    итог += '.';
+    итог += имя.Хеш;
+    return итог;
 }
 
 // Whether two sources hold the same `размер` bytes, read side by side a piece at a time.
@@ -75,17 +119,6 @@ std::optional<std::string> ВремяКопии(std::string_view имя) {
     }
     равны = true;
     return {};
-}
-
-// True when both files hold the same bytes.
-bool Одинаковы(const fs::path& а, const fs::path& б) {
-    ОшибкаВВ ошибка;
-    auto x = ОткрытьДляЧтения(а, ошибка);
-    auto y = ОткрытьДляЧтения(б, ошибка);
-    std::int64_t размерX = 0, размерY = 0;
-    if (!x || !y || x->Размер(размерX) || y->Размер(размерY) || размерX != размерY) return false;
-    bool равны = false;
-    return !Сравнить(*x, *y, размерX, равны) && равны;
 }
 
 bool ТотЖеФайл(const Отпечаток& а, const Отпечаток& б) {
@@ -166,76 +199,22 @@ bool ВПапкеИгры(const fs::path& папка, const fs::path& катал
     return внутри;
 }
 
-// ---- The catalog ---------------------------------------------------------------------------------------
+// ---- Listing the store -------------------------------------------------------------------------------
 
 namespace копии {
 
-// The store's own record of its backups: a line per backup with its place in the store's sequence,
-// the SHA-256 and the length of its bytes when it was made, and its name. It is what makes a file
-// of the store a backup (a file moved in is not one), what a restore checks the bytes against, and
-// the order of the backups, which the clock that names them cannot be trusted with.
-constexpr std::string_view ИмяОписи = "catalog";
-constexpr std::string_view ЗаголовокОписи = "itemed backups 1";
 constexpr std::string_view ИмяЗамка = "lock";
+// A count each writer raises before it changes the list of backups (odd then) and after (even again).
+// A reader, which takes no lock and writes nothing, lists the folder again while the count moved or is
+// odd, so that a backup renamed meanwhile is never missed nor seen twice.
+constexpr std::string_view ИмяСчетчика = "changes";
+constexpr int ПопытокЧтения = 200;
 
 void Упорядочить(std::vector<РезервнаяКопия>& копии) {
     std::sort(копии.begin(), копии.end(), [](const auto& а, const auto& б) { return а.Номер > б.Номер; });
 }
 
-bool ЦифрыХеша(std::string_view т) {
-    return т.size() == 64 && std::all_of(т.begin(), т.end(),
-                                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-template <class Число>
-bool Число10(std::string_view т, Число& число) {
-    const auto [где, ошибка] = std::from_chars(т.data(), т.data() + т.size(), число);
-    return ошибка == std::errc{} && где == т.data() + т.size();
-}
-
-// Nothing when the text is a catalog, else what is wrong with it.
-std::optional<std::string> РазобратьОпись(std::string_view текст, const fs::path& каталог, Опись& опись) {
-    std::vector<std::string_view> строки;
-    while (!текст.empty()) {
-        const auto конец = текст.find('\n');
-        if (конец == std::string_view::npos) return "она оборвана";
-        строки.push_back(текст.substr(0, конец));
-        текст.remove_prefix(конец + 1);
-    }
-    if (строки.size() < 2 || строки[0] != ЗаголовокОписи || !строки[1].starts_with("next ") ||
-        !Число10(строки[1].substr(5), опись.Следующий))
-        return "нет заголовка";
-    for (std::size_t i = 2; i < строки.size(); ++i) {
-        std::string_view поля[4];
-        std::string_view строка = строки[i];
-        for (auto& поле : поля) {
-            const auto пробел = строка.find(' ');
-            поле = строка.substr(0, пробел);
-            строка = пробел == std::string_view::npos ? std::string_view{} : строка.substr(пробел + 1);
-        }
-        РезервнаяКопия копия;
-        const auto время = ВремяКопии(поля[3]);
-        if (!строка.empty() || !Число10(поля[0], копия.Номер) || !ЦифрыХеша(поля[1]) ||
-            !Число10(поля[2], копия.Размер) || !время || копия.Номер >= опись.Следующий)
-            return "строка " + std::to_string(i + 1) + " непонятна";
-        копия.Хеш = поля[1];
-        копия.Время = *время;
-        копия.Путь = каталог / ПутьИзUtf8(std::string(поля[3]));
-        опись.Копии.push_back(std::move(копия));
-    }
-    Упорядочить(опись.Копии);
-    return std::nullopt;
-}
-
-ОшибкаВВ ЗаписатьОпись(const fs::path& каталог, const Опись& опись) {
-    std::string текст = std::string(ЗаголовокОписи) + "\nnext " + std::to_string(опись.Следующий) + "\n";
-    for (const auto& к : опись.Копии)
-        текст += std::to_string(к.Номер) + " " + к.Хеш + " " + std::to_string(к.Размер) + " " +
-                 СтрокаПути(к.Путь.filename()) + "\n";
-    return ЗаписатьМалыйФайл(каталог / ИмяОписи, текст);
-}
-
-// A file of the store whole (a catalog of a few kilobytes; anything past 64 MiB is none).
+// A file of the store whole (a few bytes; anything past 64 MiB is none of the store's).
 ОшибкаВВ ПрочестьМалыйФайл(const fs::path& путь, std::string& текст) {
     ОшибкаВВ ошибка;
     auto источник = ОткрытьДляЧтения(путь, ошибка);
@@ -276,22 +255,96 @@ std::optional<std::string> РазобратьОпись(std::string_view тек�
 }
 
 // Temporary files are made only by a command that holds the store's lock: one found by the holder
-// was left by a command that was killed.
+// was left by a command that was killed. A catalog, which development versions of the store kept
+// before backups named themselves, goes with them.
 bool ВременныйФайл(const std::string& имя) {
-    return имя.ends_with(".tmp") &&
-           (имя.starts_with("." + std::string(ПрефиксКопии)) ||
-            имя.starts_with(std::string(ИмяФайлаПапки) + ".") || имя.starts_with(std::string(ИмяОписи) + "."));
+    if (имя == "catalog") return true;
+    if (!имя.ends_with(".tmp")) return false;
+    for (const std::string_view начало : {"items.000.new.", ".items.000.", "folder.", "changes.", "catalog."})
+        if (имя.starts_with(начало)) return true;
+    return false;
 }
 
-// ".<name>.<process>.tmp": the temporary name of a copy on its way into the store. In parts: GCC 12 at
-// -O3 takes the one-line sum for an overlapping copy (-Wrestrict).
-std::string ИмяВременного(const fs::path& путь) {
-    std::string имя = ".";
-    имя += СтрокаПути(путь.filename());
-    имя += ".";
-    имя += МеткаПроцесса();
-    имя += ".tmp";
-    return имя;
+// The count of changes: 0 in a store that has none yet, or where it cannot be read (the reader then
+// relies on the listing alone).
+std::uint64_t ПрочестьСчетчик(const fs::path& каталог) {
+    std::string текст;
+    std::uint64_t число = 0;
+    if (ПрочестьМалыйФайл(каталог / ИмяСчетчика, текст)) return 0;
+    while (текст.ends_with('\n')) текст.pop_back();
+    return Число10(текст, число) ? число : 0;
+}
+
+// A writer's change of the list of backups, between the two raises of the count. A count that could
+// not be written leaves the change as it is: readers then take the listing they get.
+class ПравкаСписка {
+public:
+    explicit ПравкаСписка(fs::path каталог) : каталог_(std::move(каталог)), счет_(ПрочестьСчетчик(каталог_)) {
+        счет_ += счет_ % 2 ? 2 : 1;  // an odd count was left by a writer that was killed
+        (void)ЗаписатьМалыйФайл(каталог_ / ИмяСчетчика, std::to_string(счет_) + "\n");
+    }
+    ~ПравкаСписка() { (void)ЗаписатьМалыйФайл(каталог_ / ИмяСчетчика, std::to_string(счет_ + 1) + "\n"); }
+    ПравкаСписка(const ПравкаСписка&) = delete;
+    ПравкаСписка& operator=(const ПравкаСписка&) = delete;
+
+private:
+    fs::path каталог_;
+    std::uint64_t счет_;
+};
+
+// What the store's folder lists, read once: each file named as a backup, with what its name says and
+// its length (0 when it is no regular file: a check then finds it damaged), and the backups named as
+// 1.0.0 named them. `временные` receives the temporary files left behind, when asked for.
+ОшибкаВВ ПрочестьКаталог(const fs::path& каталог, Опись& опись, std::vector<fs::path>* временные) {
+    опись = {};
+    std::error_code код;
+    for (fs::directory_iterator и(каталог, код), конец; !код && и != конец; и.increment(код)) {
+        const std::string имя = СтрокаПути(и->path().filename());
+        std::error_code к;
+        const bool обычный = и->symlink_status(к).type() == fs::file_type::regular;
+        if (временные && ВременныйФайл(имя)) {
+            временные->push_back(и->path());
+        } else if (const auto разбор = РазобратьИмяКопии(имя)) {
+            РезервнаяКопия копия{и->path(), ВремяМетки(разбор->Метка).value_or(""), 0, разбор->Номер, разбор->Хеш};
+            if (обычный) копия.Размер = static_cast<std::int64_t>(и->file_size(к));
+            опись.Копии.push_back(std::move(копия));
+            опись.Следующий = std::max(опись.Следующий, разбор->Номер + 1);
+        } else if (обычный && МеткаПрежнегоИмени(имя)) {
+            опись.Прежние.push_back(и->path());
+        }
+    }
+    return код ? ОшибкаИзКода(код) : ОшибкаВВ{};
+}
+
+// The backups 1.0.0 made carry no checksum in their names: each gets the one of what it holds now,
+// and a number after the store's others, in the order of the time in its name.
+std::optional<ИтогКопий> ОпознатьПрежние(Опись& опись) {
+    std::sort(опись.Прежние.begin(), опись.Прежние.end());
+    for (const fs::path& путь : опись.Прежние) {
+        const std::string метка = *МеткаПрежнегоИмени(СтрокаПути(путь.filename()));
+        РезервнаяКопия копия{путь, *ВремяМетки(метка), 0, опись.Следующий++, {}};
+        if (const ОшибкаВВ о = ХешФайла(путь, копия.Хеш, копия.Размер))
+            return Провал(Исход::ОшибкаФайла,
+                          {"Не удалось прочесть резервную копию", СтрокаПути(путь), ВСкобках(о)});
+        опись.Копии.push_back(std::move(копия));
+    }
+    Упорядочить(опись.Копии);
+    return std::nullopt;
+}
+
+// The list a reader sees: the folder listed while no writer changed it (see ИмяСчетчика).
+std::optional<ИтогКопий> ПрочестьСписок(const fs::path& каталог, Опись& опись) {
+    for (int попытка = 0;; ++попытка) {
+        const std::uint64_t до = ПрочестьСчетчик(каталог);
+        if (const ОшибкаВВ о = ПрочестьКаталог(каталог, опись, nullptr))
+            return Провал(Исход::ОшибкаФайла,
+                          {"Не удалось прочесть каталог резервных копий", СтрокаПути(каталог), ВСкобках(о)});
+        const std::uint64_t после = ПрочестьСчетчик(каталог);
+        if ((до == после && до % 2 == 0) || попытка >= ПопытокЧтения) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Упорядочить(опись.Копии);
+    return ОпознатьПрежние(опись);
 }
 
 }  // namespace копии
@@ -321,8 +374,7 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
     // would otherwise share backups, and a restore of one would write the other's save.
     std::optional<std::string> папкаХранилища;
     if (const ОшибкаВВ ошибка = ПрочестьФайлПапки(итог.каталог_, папкаХранилища)) {
-        отказ = Провал(Исход::ОшибкаФайла, {"Не удалось прочесть каталог резервных копий",
-                                            СтрокаПути(итог.каталог_), ВСкобках(ошибка)});
+        отказ = итог.НеПрочестьЗаписьПапки(ошибка);
         return std::nullopt;
     }
     if (папкаХранилища) {
@@ -334,7 +386,8 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
         }
     } else {
         for (const auto& элемент : fs::directory_iterator(итог.каталог_, код)) {
-            if (!ВремяКопии(СтрокаПути(элемент.path().filename()))) continue;
+            const std::string имя = СтрокаПути(элемент.path().filename());
+            if (!РазобратьИмяКопии(имя) && !МеткаПрежнегоИмени(имя)) continue;
             отказ = Провал(Исход::ОшибкаФайла, {"В каталоге резервных копий", СтрокаПути(итог.каталог_),
                                                 "не записано, какой папке он принадлежит: его копии не берутся."});
             return std::nullopt;
@@ -343,9 +396,14 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
     return итог;
 }
 
-// The store locked for this command, its left-overs removed and its catalog read (made from the
-// backups themselves in a store that has none yet). Without `создать`, a store that does not exist
-// is left so (no backups, no lock needed).
+ИтогКопий ХранилищеКопий::НеПрочестьЗаписьПапки(const ОшибкаВВ& ошибка) const {
+    return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть запись о папке игры в каталоге резервных копий",
+                                       СтрокаПути(каталог_ / ИмяФайлаПапки), ВСкобках(ошибка)});
+}
+
+// The store locked for this command, its left-overs removed and its backups listed (those 1.0.0 made
+// named anew with their checksums). Without `создать`, a store that does not exist is left so (no
+// backups, no lock needed).
 std::optional<ИтогКопий> ХранилищеКопий::Открыть(Открытое& открытое, bool создать) const {
     const std::string каталог = СтрокаПути(каталог_);
     std::error_code код;
@@ -372,79 +430,51 @@ std::optional<ИтогКопий> ХранилищеКопий::Открыть(�
         return Провал(Исход::ОшибкаФайла,
                       {"Не удалось занять каталог резервных копий", каталог, ВСкобках(ошибка)});
     std::optional<std::string> записанная;
-    if (const ОшибкаВВ о = ПрочестьФайлПапки(каталог_, записанная))
-        return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть каталог резервных копий", каталог, ВСкобках(о)});
+    if (const ОшибкаВВ о = ПрочестьФайлПапки(каталог_, записанная)) return НеПрочестьЗаписьПапки(о);
     if (создать && !записанная) {
         if (const ОшибкаВВ о = ЗаписатьМалыйФайл(каталог_ / ИмяФайлаПапки, СтрокаПути(папка_) + "\n"))
             return Провал(Исход::ОшибкаФайла,
                           {"Не удалось записать в каталог резервных копий", каталог, ВСкобках(о)});
     }
 
-    std::vector<std::string> имена;
-    for (fs::directory_iterator и(каталог_, код), конец; !код && и != конец; и.increment(код)) {
-        const std::string имя = СтрокаПути(и->path().filename());
-        std::error_code к;
-        if (ВременныйФайл(имя))
-            fs::remove(и->path(), к);
-        else if (ВремяКопии(имя) && и->is_regular_file(к))
-            имена.push_back(имя);
-    }
-    if (код)
-        return Провал(Исход::ОшибкаФайла,
-                      {"Не удалось прочесть каталог резервных копий", каталог, ВСкобках(ОшибкаИзКода(код))});
-
     Опись& опись = открытое.Перечень;
-    const fs::path путьОписи = каталог_ / ИмяОписи;
-    const bool естьОпись = fs::exists(путьОписи, код);
-    // Without this, a catalog that cannot be looked at would be made anew over it.
-    if (код)
-        return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть опись резервных копий", СтрокаПути(путьОписи),
-                                           ВСкобках(ОшибкаИзКода(код))});
-    if (естьОпись) {
-        std::string текст;
-        if (const ОшибкаВВ о = ПрочестьМалыйФайл(путьОписи, текст))
-            return Провал(Исход::ОшибкаФайла,
-                          {"Не удалось прочесть опись резервных копий", СтрокаПути(путьОписи), ВСкобках(о)});
-        if (const auto что = РазобратьОпись(текст, каталог_, опись))
-            return Провал(Исход::ОшибкаФайла,
-                          {"Опись резервных копий", СтрокаПути(путьОписи), "повреждена (" + *что + ").",
-                           "Удалите ее: она будет составлена заново по самим копиям."});
-        // A backup removed by hand is no longer one.
-        std::erase_if(опись.Копии, [&](const РезервнаяКопия& к) {
-            return std::find(имена.begin(), имена.end(), СтрокаПути(к.Путь.filename())) == имена.end();
-        });
+    std::vector<fs::path> временные;
+    if (const ОшибкаВВ о = ПрочестьКаталог(каталог_, опись, &временные))
+        return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть каталог резервных копий", каталог, ВСкобках(о)});
+    for (const fs::path& путь : временные) fs::remove(путь, код);
+    if (опись.Прежние.empty()) {
+        Упорядочить(опись.Копии);
         return std::nullopt;
     }
-
-    // A store made before backups carried their checksums: each backup gets the checksum of what it
-    // holds now, and the order of the time in its name.
-    std::sort(имена.begin(), имена.end());
-    for (const std::string& имя : имена) {
-        РезервнаяКопия копия{каталог_ / ПутьИзUtf8(имя), *ВремяКопии(имя), 0, опись.Следующий++, {}};
-        if (const ОшибкаВВ о = ХешФайла(копия.Путь, копия.Хеш, копия.Размер))
-            return Провал(Исход::ОшибкаФайла,
-                          {"Не удалось прочесть резервную копию", СтрокаПути(копия.Путь), ВСкобках(о)});
-        опись.Копии.push_back(std::move(копия));
-    }
-    Упорядочить(опись.Копии);
-    if (!опись.Копии.empty()) {
-        if (const ОшибкаВВ о = ЗаписатьОпись(каталог_, опись))
+    if (auto отказ = ОпознатьПрежние(опись)) return отказ;
+    // Named anew, as every backup is now: the name proves the bytes from here on.
+    ПравкаСписка правка(каталог_);
+    for (РезервнаяКопия& к : опись.Копии) {
+        const auto метка = МеткаПрежнегоИмени(СтрокаПути(к.Путь.filename()));
+        if (!метка) continue;
+        const fs::path новый = каталог_ / ПутьИзUtf8(СоставитьИмяКопии({к.Номер, *метка, к.Хеш}));
+        if (const ОшибкаВВ о = Переименовать(к.Путь, новый))
             return Провал(Исход::ОшибкаФайла,
                           {"Не удалось записать в каталог резервных копий", каталог, ВСкобках(о)});
+        к.Путь = новый;
     }
+    опись.Прежние.clear();
     return std::nullopt;
 }
 
 ИтогКопий ХранилищеКопий::Перечислить(std::vector<РезервнаяКопия>& копии) const {
+    // No lock and nothing written: a backup or a restore that runs meanwhile is not waited for, and a
+    // store on a read-only disk lists as any other.
     копии.clear();
-    Открытое открытое;
-    if (const auto отказ = Открыть(открытое, false)) return *отказ;
-    копии = std::move(открытое.Перечень.Копии);
-    for (auto& к : копии) {
-        std::error_code код;
-        const auto размер = fs::file_size(к.Путь, код);
-        if (!код) к.Размер = static_cast<std::int64_t>(размер);
-    }
+    std::error_code код;
+    const bool есть = fs::exists(каталог_, код);
+    if (код)
+        return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть каталог резервных копий", СтрокаПути(каталог_),
+                                           ВСкобках(ОшибкаИзКода(код))});
+    if (!есть) return {};
+    Опись опись;
+    if (const auto отказ = ПрочестьСписок(каталог_, опись)) return *отказ;
+    копии = std::move(опись.Копии);
     return {};
 }
 
@@ -463,17 +493,18 @@ namespace копии {
     });
 }
 
-// A backup of the store: the bytes it was made with, and an item file. Its checksum is tested before
-// its index, so that a backup whose bytes changed is said to be damaged whatever else it holds.
+// A backup of the store: the bytes it was made with (the SHA-256 its name gives), and an item file.
+// Its checksum is tested before its index, so that a backup whose bytes changed is said to be damaged
+// whatever else it holds.
 ИтогКопий ПроверитьОткрытую(ФайлСИндексом& файл, const РезервнаяКопия& копия) {
     ИсточникБайтов& источник = *файл.Источник;
     const std::string имя = СтрокаПути(копия.Путь);
     std::int64_t размер = 0;
     std::string хеш;
     ОшибкаВВ ошибка = источник.Размер(размер);
-    if (!ошибка && размер == копия.Размер) ошибка = ХешИсточника(источник, размер, хеш);
+    if (!ошибка) ошибка = ХешИсточника(источник, размер, хеш);
     if (ошибка) return Провал(Исход::ОшибкаФайла, {"Не удалось прочесть резервную копию", имя, ВСкобках(ошибка)});
-    if (размер != копия.Размер || хеш != копия.Хеш)
+    if (хеш != копия.Хеш)
         return Провал(Исход::Поврежден, {"Резервная копия", имя,
                                          "повреждена: ее байты не те, что были записаны при ее создании "
                                          "(не совпадает контрольная сумма SHA-256)."});
@@ -485,14 +516,26 @@ namespace копии {
     return {};
 }
 
+// A backup of the store opened and checked, as `backups --check` and a restore both do: whatever is
+// in a backup's place and is no regular file (a folder, a FIFO, a link) is a damaged backup, never
+// opened.
+ИтогКопий ОткрытьПроверенную(const РезервнаяКопия& копия, ФайлСИндексом& файл) {
+    const std::string имя = СтрокаПути(копия.Путь);
+    std::error_code код;
+    const auto вид = fs::symlink_status(копия.Путь, код).type();
+    if (!код && вид != fs::file_type::regular && вид != fs::file_type::not_found)
+        return Провал(Исход::Поврежден, {"Резервная копия", имя, "повреждена: на ее месте не обычный файл."});
+    файл = ОткрытьКопию(копия.Путь);
+    if (!файл.Источник)
+        return Провал(Исход::ОшибкаФайла, {"Не удалось открыть резервную копию", имя, ВСкобках(файл.Ошибка)});
+    return ПроверитьОткрытую(файл, копия);
+}
+
 }  // namespace копии
 
 ИтогКопий ХранилищеКопий::ПроверитьКопию(const РезервнаяКопия& копия) const {
-    ФайлСИндексом файл = ОткрытьКопию(копия.Путь);
-    if (!файл.Источник)
-        return Провал(Исход::ОшибкаФайла,
-                      {"Не удалось открыть резервную копию", СтрокаПути(копия.Путь), ВСкобках(файл.Ошибка)});
-    return ПроверитьОткрытую(файл, копия);
+    ФайлСИндексом файл;
+    return ОткрытьПроверенную(копия, файл);
 }
 
 namespace копии {
@@ -534,131 +577,190 @@ std::string ЗанятДругойКопией(const std::string& файл) {
             return СЖурналом(журнал,
                              Провал(Исход::ОшибкаФайла, {ЗанятДругойКопией(файл), "Резервная копия не сделана."}));
     }
-    return СЖурналом(журнал, СделатьВОткрытом(открытое, сохранить));
+    if (!сохранение) {
+        ОшибкаВВ причина = ошибка;
+        if (!ОткрытьДляЧтения(файл_, причина) && !причина) причина = ОшибкаПоКоду(EIO);
+        return СЖурналом(журнал, НеСкопировать(причина ? причина : ошибка));
+    }
+    return СЖурналом(журнал, СделатьВОткрытом(открытое, *сохранение, сохранить));
 }
 
-ИтогКопий ХранилищеКопий::СделатьВОткрытом(Открытое& открытое, const std::optional<Отпечаток>& сохранить) const {
-    ИтогКопий итог = СкопироватьВОткрытое(открытое);
+ИтогКопий ХранилищеКопий::НеСкопировать(const ОшибкаВВ& ошибка) const {
+    return Провал(Исход::ОшибкаФайла,
+                  {"Не удалось сделать резервную копию файла", СтрокаПути(файл_), ВСкобках(ошибка)});
+}
+
+ИтогКопий ХранилищеКопий::СделатьВОткрытом(Открытое& открытое, ИсточникБайтов& файл,
+                                           const std::optional<Отпечаток>& сохранить) const {
+    Перемена перемена;
+    ИтогКопий итог = СкопироватьВОткрытое(открытое, файл, перемена);
     // A state the store held already adds no backup, so none is too many.
-    if (итог.Новая) итог.Известить = Проредить(открытое, сохранить);
+    if (итог.Новая) итог.Известить = Проредить(открытое, сохранить, итог.Удалены);
     return итог;
 }
 
-ИтогКопий ХранилищеКопий::СкопироватьВОткрытое(Открытое& открытое) const {
+namespace копии {
+
+// Copies `источник` whole into `новый`, hashing its bytes as they are read, once. `изменился` tells
+// that the source changed (identity, length or time) meanwhile; `прочитан` runs once all is read.
+ОшибкаВВ СкопироватьСХешем(ИсточникБайтов& источник, НовыйФайл& новый, std::string& хеш, std::int64_t& размер,
+                           bool& изменился, const std::function<void()>& прочитан) {
+    std::optional<Отпечаток> до, после;
+    if (ОшибкаВВ ошибка = источник.ВзятьОтпечаток(до)) return ошибка;
+    if (ОшибкаВВ ошибка = источник.Размер(размер)) return ошибка;
+    СчетSha256 счет;
+    std::vector<std::uint8_t> буфер(РазмерКуска);
+    for (std::int64_t где = 0; где < размер;) {
+        const auto кусок = static_cast<std::size_t>(std::min<std::int64_t>(размер - где, РазмерКуска));
+        std::size_t прочитано = 0;
+        if (ОшибкаВВ ошибка = источник.Прочесть(где, std::span(буфер).first(кусок), прочитано)) return ошибка;
+        if (прочитано != кусок) {
+            изменился = true;  // it shrank
+            return {};
+        }
+        счет.Добавить(std::span(буфер).first(кусок));
+        if (ОшибкаВВ ошибка = новый.Дописать(std::span(буфер).first(кусок))) return ошибка;
+        где += static_cast<std::int64_t>(кусок);
+    }
+    if (прочитан) прочитан();
+    if (ОшибкаВВ ошибка = источник.ВзятьОтпечаток(после)) return ошибка;
+    изменился = до != после;
+    хеш = счет.Итог();
+    return {};
+}
+
+}  // namespace копии
+
+std::optional<ИтогКопий> ХранилищеКопий::СделатьНовейшей(Открытое& открытое, const fs::path& путь,
+                                                         Перемена& перемена) const {
     Опись& опись = открытое.Перечень;
-    const auto НеУдалось = [&](const ОшибкаВВ& ошибка) {
-        return Провал(Исход::ОшибкаФайла,
-                      {"Не удалось сделать резервную копию файла", СтрокаПути(файл_), ВСкобках(ошибка)});
-    };
-    const auto НеЗаписать = [&](const ОшибкаВВ& ошибка) {
+    const auto копия = std::find_if(опись.Копии.begin(), опись.Копии.end(),
+                                    [&](const РезервнаяКопия& к) { return к.Путь == путь; });
+    if (копия == опись.Копии.end() || копия->Номер + 1 == опись.Следующий) return std::nullopt;
+    auto имя = РазобратьИмяКопии(СтрокаПути(путь.filename()));
+    имя->Номер = опись.Следующий;
+    const fs::path новый = каталог_ / ПутьИзUtf8(СоставитьИмяКопии(*имя));
+    ОшибкаВВ ошибка;
+    {
+        ПравкаСписка правка(каталог_);
+        ошибка = Переименовать(путь, новый);
+    }
+    if (ошибка)
         return Провал(Исход::ОшибкаФайла,
                       {"Не удалось записать в каталог резервных копий", СтрокаПути(каталог_), ВСкобках(ошибка)});
-    };
+    перемена = {путь, новый};
+    копия->Путь = новый;
+    копия->Номер = опись.Следующий++;
+    Упорядочить(опись.Копии);
+    return std::nullopt;
+}
+
+void ХранилищеКопий::Отменить(Открытое& открытое, const Перемена& перемена) const {
+    if (перемена.Стало.empty()) return;
+    auto& копии = открытое.Перечень.Копии;
+    const auto копия = std::find_if(копии.begin(), копии.end(),
+                                    [&](const РезервнаяКопия& к) { return к.Путь == перемена.Стало; });
+    ПравкаСписка правка(каталог_);
+    if (перемена.Было.empty()) {
+        if (УдалитьФайл(перемена.Стало)) return;  // it stays: a backup of a state the save held
+        if (копия != копии.end()) копии.erase(копия);
+        return;
+    }
+    if (Переименовать(перемена.Стало, перемена.Было)) return;
+    if (копия != копии.end()) {
+        копия->Путь = перемена.Было;
+        копия->Номер = РазобратьИмяКопии(СтрокаПути(перемена.Было.filename()))->Номер;
+    }
+    Упорядочить(копии);
+}
+
+ИтогКопий ХранилищеКопий::СкопироватьВОткрытое(Открытое& открытое, ИсточникБайтов& файл,
+                                               Перемена& перемена) const {
+    перемена = {};
+    Опись& опись = открытое.Перечень;
+    // Written as it is read, and hashed as it is read, once: only a state the store does not hold yet
+    // is then made durable and named; the copy of one it holds is dropped unwritten.
+    ОшибкаВВ ошибка;
+    auto новый = НачатьФайл(каталог_ / "items.000.new", ошибка);
+    if (!новый)
+        return Провал(Исход::ОшибкаФайла,
+                      {"Не удалось записать в каталог резервных копий", СтрокаПути(каталог_), ВСкобках(ошибка)});
     std::string хеш;
     std::int64_t размер = 0;
-    if (const ОшибкаВВ ошибка = ХешФайла(файл_, хеш, размер)) return НеУдалось(ошибка);
+    bool изменился = false;
+    if ((ошибка = СкопироватьСХешем(файл, *новый, хеш, размер, изменился, ПриКопии))) return НеСкопировать(ошибка);
+    if (изменился)
+        return Провал(Исход::ОшибкаФайла, {"Файл", СтрокаПути(файл_), "изменился, пока с него делалась копия"});
 
-    // A state the store holds is not copied again: its backup becomes the newest.
+    // A state the store holds is not copied again: its backup becomes the newest. Its name says the
+    // same bytes; they are compared all the same, as a restore would read them.
     ИтогКопий итог;
-    for (auto& к : опись.Копии) {
-        if (к.Хеш != хеш || к.Размер != размер || !Одинаковы(к.Путь, файл_)) continue;
-        итог.Копия = к;
-        if (к.Номер + 1 != опись.Следующий) {
-            const Опись прежняя = опись;
-            итог.Копия->Номер = к.Номер = опись.Следующий++;
-            Упорядочить(опись.Копии);
-            if (const ОшибкаВВ ошибка = ЗаписатьОпись(каталог_, опись)) {
-                опись = прежняя;
-                return НеЗаписать(ошибка);
-            }
+    std::optional<Сообщение> поврежденная;
+    for (const РезервнаяКопия& к : опись.Копии) {
+        if (к.Хеш != хеш || к.Размер != размер) continue;
+        ОшибкаВВ о;
+        bool равны = false;
+        auto копия = ОткрытьДляЧтения(к.Путь, о);
+        if (копия) о = Сравнить(файл, *копия, размер, равны);
+        if (о)
+            return Провал(Исход::ОшибкаФайла,
+                          {"Файл совпадает по контрольной сумме с резервной копией", СтрокаПути(к.Путь),
+                           "но ее не удалось прочесть " + ВСкобках(о) + ". Новая копия не сделана."});
+        if (!равны) {
+            поврежденная =
+                Сообщение{{"Резервная копия", СтрокаПути(к.Путь), "того же состояния повреждена: сделана новая."},
+                          Значок::Предупреждение};
+            continue;
         }
+        const fs::path путь = к.Путь;
+        if (auto отказ = СделатьНовейшей(открытое, путь, перемена)) return *отказ;
+        итог.Копия = опись.Копии.front();
         return итог;
     }
 
-    auto когда = Часы ? Часы() : std::chrono::system_clock::now();
-    fs::path путь;
-    std::error_code код;
-    const auto занято = [&](const fs::path& п) {
-        return fs::exists(п, код) || std::any_of(опись.Копии.begin(), опись.Копии.end(),
-                                                 [&](const auto& к) { return к.Путь.filename() == п.filename(); });
-    };
-    do {
-        путь = каталог_ / (std::string(ПрефиксКопии) + МеткаВремени(когда));
-        когда += std::chrono::microseconds(1);
-    } while (занято(путь));
-    const auto временный = каталог_ / (ПутьИзUtf8(ИмяВременного(путь)));
-
-    bool изменился = false;
-    ОшибкаВВ ошибка = СкопироватьФайл(файл_, временный, изменился);
-    РезервнаяКопия новая{путь, ВремяКопии(СтрокаПути(путь.filename())).value_or(""), 0, 0, {}};
-    if (!ошибка && !изменился) {
-        // The checksum is the copy's own: what a restore will read.
-        ошибка = ХешФайла(временный, новая.Хеш, новая.Размер);
-        изменился = !ошибка && (новая.Хеш != хеш || новая.Размер != размер);
+    const auto когда = Часы ? Часы() : std::chrono::system_clock::now();
+    const ИмяКопии имя{опись.Следующий, МеткаВремени(когда), хеш};
+    const fs::path путь = каталог_ / ПутьИзUtf8(СоставитьИмяКопии(имя));
+    {
+        ПравкаСписка правка(каталог_);
+        ошибка = новый->ЗакончитьКак(путь);
     }
-    if (ошибка || изменился) {
-        fs::remove(временный, код);
-        if (изменился)
-            return Провал(Исход::ОшибкаФайла,
-                          {"Файл", СтрокаПути(файл_), "изменился, пока с него делалась копия"});
-        return НеУдалось(ошибка);
-    }
-
-    // The catalog goes first: a kill before the rename leaves an entry without its file (dropped when
-    // next read) and a temporary file (removed then), never a backup without its checksum.
-    const Опись прежняя = опись;
-    новая.Номер = опись.Следующий++;
-    опись.Копии.insert(опись.Копии.begin(), новая);
-    ошибка = ЗаписатьОпись(каталог_, опись);
-    if (!ошибка) {
-        ошибка = Переименовать(временный, путь);
-        if (ошибка) (void)ЗаписатьОпись(каталог_, прежняя);  // an entry without its file is dropped anyway
-    }
-    if (ошибка) {
-        fs::remove(временный, код);
-        опись = прежняя;
-        return НеУдалось(ошибка);
-    }
+    if (ошибка) return НеСкопировать(ошибка);
+    опись.Копии.insert(опись.Копии.begin(),
+                       РезервнаяКопия{путь, *ВремяМетки(имя.Метка), размер, опись.Следующий++, хеш});
+    перемена = {{}, путь};
     итог.Новая = true;
-    итог.Копия = новая;
+    итог.Копия = опись.Копии.front();
+    итог.Известить = поврежденная;
     return итог;
 }
 
-std::optional<Сообщение> ХранилищеКопий::Проредить(Открытое& открытое,
-                                                   const std::optional<Отпечаток>& сохранить) const {
+std::optional<Сообщение> ХранилищеКопий::Проредить(Открытое& открытое, const std::optional<Отпечаток>& сохранить,
+                                                   std::vector<fs::path>& удалены) const {
     // The newest ones stay, and the one a restore is about to use, whatever path named it.
     Опись& опись = открытое.Перечень;
-    const Опись прежняя = опись;
     std::vector<fs::path> лишние;
-    for (std::size_t i = Хранить; i < опись.Копии.size();) {
+    for (std::size_t i = Хранить; i < опись.Копии.size(); ++i) {
         const auto отпечаток = Опознать(опись.Копии[i].Путь);
-        if (!отпечаток || (сохранить && ТотЖеФайл(*отпечаток, *сохранить))) {
-            ++i;  // what cannot be identified is not removed
-            continue;
-        }
+        if (!отпечаток || (сохранить && ТотЖеФайл(*отпечаток, *сохранить))) continue;  // unknown: kept
         лишние.push_back(опись.Копии[i].Путь);
-        опись.Копии.erase(опись.Копии.begin() + static_cast<std::ptrdiff_t>(i));
     }
     if (лишние.empty()) return std::nullopt;
-    // Out of the catalog first: a backup removed while still listed would be one whose file is gone.
-    const std::string сверх =
-        "Резервная копия сделана, но старые копии сверх " + std::to_string(Хранить) + " последних";
-    if (const ОшибкаВВ ошибка = ЗаписатьОпись(каталог_, опись)) {
-        опись = прежняя;
-        return Сообщение{{сверх + " не удалены: не удалось записать опись резервных копий",
-                          СтрокаПути(каталог_ / ИмяОписи), ВСкобках(ошибка)},
-                         Значок::Предупреждение};
-    }
     Сообщение отказы{{}, Значок::Предупреждение};
+    ПравкаСписка правка(каталог_);
     for (const auto& лишняя : лишние) {
-        std::error_code код;
-        if (fs::remove(лишняя, код) || !код) continue;
-        if (отказы.Строки.empty()) отказы.Строки.push_back(сверх + " удалены не все. Не удалось удалить");
-        отказы.Строки.push_back(СтрокаПути(лишняя));
-        отказы.Строки.push_back(ВСкобках(ОшибкаИзКода(код)));
+        if (const ОшибкаВВ ошибка = УдалитьФайл(лишняя); ошибка && fs::exists(лишняя)) {
+            if (отказы.Строки.empty())
+                отказы.Строки.push_back("Резервная копия сделана, но старые копии сверх " +
+                                        std::to_string(Хранить) + " последних удалены не все. Не удалось удалить");
+            отказы.Строки.push_back(СтрокаПути(лишняя));
+            отказы.Строки.push_back(ВСкобках(ошибка));
+            continue;
+        }
+        удалены.push_back(лишняя);
+        std::erase_if(опись.Копии, [&](const РезервнаяКопия& к) { return к.Путь == лишняя; });
     }
     if (отказы.Строки.empty()) return std::nullopt;
-    отказы.Строки.push_back("Этих файлов больше нет в описи резервных копий: удалите их сами.");
     return отказы;
 }
 

@@ -20,20 +20,22 @@
 
 namespace itemed {
 
+// A backup as its name gives it: the name carries its number, its time and its checksum.
 struct РезервнаяКопия {
     std::filesystem::path Путь;
-    std::string Время;  // UTC, "2026-12-13 00:45:12.123456" (from the name: the clock when it was made)
-    std::int64_t Размер = 0;
+    std::string Время;        // UTC, "2026-12-13 00:45:12.123456" (the clock when it was made)
+    std::int64_t Размер = 0;  // as listed (0: no regular file)
     std::uint64_t Номер = 0;  // the store's own sequence: the larger, the newer, whatever the clock said
-    std::string Хеш;          // SHA-256 of its bytes, recorded when it was made
+    std::string Хеш;          // SHA-256 of its bytes when it was made
 };
 
 // How an action of the store ended, as the editor's actions do (`ИтогДействия`: paths in the message
 // are UTF-8 as the system gives them; ФайлЗадет: a restore's failed write could not be put back
 // whole), and the backup it concerns.
 struct ИтогКопий : ИтогДействия {
-    std::optional<РезервнаяКопия> Копия;  // backup: the copy made or matched; restore: the one put back
-    bool Новая = false;                   // backup: a new copy was made
+    std::optional<РезервнаяКопия> Копия;         // backup: the copy made or matched; restore: the one put back
+    bool Новая = false;                          // backup: a new copy was made
+    std::vector<std::filesystem::path> Удалены;  // backup: old backups removed past the limit
 };
 
 // The hash that tells save folders of the same name apart, as hexadecimal digits; tests replace it
@@ -72,22 +74,23 @@ public:
     const std::filesystem::path& Каталог() const { return каталог_; }
     const std::filesystem::path& Файл() const { return файл_; }
 
-    // The backups the store records, newest (by the store's sequence) first. The store is locked
-    // meanwhile: left-over temporary files of killed commands are removed, and a store made before
-    // backups carried their checksums gets them now (see Перечислить). An error when the store
-    // cannot be read; no store yet is no backups.
+    // The backups of the store, newest (by the store's sequence) first, as their names give them. No
+    // lock is taken and nothing is written: a backup or a restore running meanwhile is not waited for
+    // (the list is one it had before or after each of its changes), and a read-only store lists too.
+    // An error when the store cannot be read; no store yet is no backups.
     ИтогКопий Перечислить(std::vector<РезервнаяКопия>& копии) const;
     // The same, errors left out.
     std::vector<РезервнаяКопия> Список() const;
 
-    // Whether `копия` still holds the bytes recorded when it was made and is an item file; the refusal
-    // (Поврежден) says which check failed.
+    // Whether `копия` is a regular file that still holds the bytes its name's checksum gives, and an
+    // item file; the refusal (Поврежден) says which check failed. A restore checks the same way.
     ИтогКопий ПроверитьКопию(const РезервнаяКопия& копия) const;
 
     // Copies the item file whole, unless a backup already holds the same bytes (that one then counts
     // as the newest), then keeps the newest `Хранить` backups and the file `сохранить` names (by
-    // identity, not by path). An old backup that could not be removed leaves the outcome done, with a
-    // warning that names it and why: the backup asked for is there.
+    // identity, not by path); `Удалены` names the others, removed. An old backup that could not be
+    // removed leaves the outcome done, with a warning that names it and why: the backup asked for is
+    // there.
     ИтогКопий Сделать(const std::optional<Отпечаток>& сохранить = {}) const;
 
     // Puts a backup back into the item file: the newest, or `копия` (a path, or a name in this store).
@@ -95,29 +98,42 @@ public:
     // this store needs `силой`, and must still be an item file. The current file is copied first;
     // right before writing, the file must still be the one opened and hold exactly the bytes of that
     // copy. Only the bytes that differ are written, then made durable; a failed write is put back from
-    // that copy.
+    // that copy. Nothing is pruned; and when nothing of the file was changed in the end, the store is
+    // left as it was (the copy removed, or the order it changed put back).
     ИтогКопий Восстановить(const std::string& копия, bool силой, const ХодВосстановления& ход = {}) const;
 
     static constexpr std::size_t Хранить = 20;
 
-    // What tests set: the clock that names new backups, and how long a command waits for the store's
-    // lock held by another.
+    // What tests set: the clock that names new backups, what runs once a copy has read the item file
+    // (before it checks that the file did not change meanwhile), and how long a command waits for the
+    // store's lock held by another.
     std::function<std::chrono::system_clock::time_point()> Часы;
+    std::function<void()> ПриКопии;
     std::chrono::milliseconds Ждать{3000};
 
 private:
     ХранилищеКопий(std::filesystem::path файл, std::filesystem::path папка, std::filesystem::path каталог)
         : файл_(std::move(файл)), папка_(std::move(папка)), каталог_(std::move(каталог)) {}
     struct Открытое;
+    struct Перемена;
     std::optional<ИтогКопий> Открыть(Открытое& открытое, bool создать) const;
-    // Сделать within the store already locked: the copy, then the pruning.
-    ИтогКопий СделатьВОткрытом(Открытое& открытое, const std::optional<Отпечаток>& сохранить) const;
+    ИтогКопий НеПрочестьЗаписьПапки(const ОшибкаВВ& ошибка) const;
+    ИтогКопий НеСкопировать(const ОшибкаВВ& ошибка) const;
+    // Сделать within the store already locked: the copy of `файл` (the item file, open), then the pruning.
+    ИтогКопий СделатьВОткрытом(Открытое& открытое, ИсточникБайтов& файл,
+                               const std::optional<Отпечаток>& сохранить) const;
     // The item file's state as the newest backup: copied, or a listed backup with the same bytes
-    // moved to the end of the sequence. The catalog lists a new backup before its name is given.
-    ИтогКопий СкопироватьВОткрытое(Открытое& открытое) const;
-    // The newest `Хранить` backups stay, and the one `сохранить` names; the others leave the catalog,
-    // then the store. A warning naming each one that could not be removed, and why.
-    std::optional<Сообщение> Проредить(Открытое& открытое, const std::optional<Отпечаток>& сохранить) const;
+    // renamed to the end of the sequence; `перемена` says which, for Отменить.
+    ИтогКопий СкопироватьВОткрытое(Открытое& открытое, ИсточникБайтов& файл, Перемена& перемена) const;
+    // The backup `путь` renamed to the end of the sequence (nothing when it is there already).
+    std::optional<ИтогКопий> СделатьНовейшей(Открытое& открытое, const std::filesystem::path& путь,
+                                             Перемена& перемена) const;
+    // Undoes a copy or a renaming; what cannot be undone stays (a backup of a state the save held).
+    void Отменить(Открытое& открытое, const Перемена& перемена) const;
+    // The newest `Хранить` backups stay, and the one `сохранить` names; the others are removed and
+    // named in `удалены`. A warning naming each one that could not be removed, and why.
+    std::optional<Сообщение> Проредить(Открытое& открытое, const std::optional<Отпечаток>& сохранить,
+                                       std::vector<std::filesystem::path>& удалены) const;
     ИтогКопий ВосстановитьПослеЖурнала(const std::string& копия, bool силой, const ХодВосстановления& ход) const;
     // A restore's steps: the backup chosen and checked, then, with the item file open and locked, the
     // current state copied and the backup's bytes written over it.

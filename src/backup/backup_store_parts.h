@@ -23,8 +23,24 @@ namespace fs = std::filesystem;
 
 inline constexpr std::size_t РазмерКуска = std::size_t{1} << 20;
 
-// The time a backup's file name carries, for `backups` to show; none for a name that is not a backup's.
-std::optional<std::string> ВремяКопии(std::string_view имя);
+// A backup's file name says all that proves it: "items.000.<number>.<time>.<sha256>", with the
+// store's sequence number (the larger, the newer, whatever the clock said), the UTC time it was made
+// ("20261213T004512.123456Z") and the SHA-256 of its bytes, as git names an object. Nothing else in
+// the store is needed to list a backup, order it or check it.
+struct ИмяКопии {
+    std::uint64_t Номер = 0;
+    std::string Метка;  // the time, as in the name
+    std::string Хеш;    // 64 lower-case hexadecimal digits
+};
+std::optional<ИмяКопии> РазобратьИмяКопии(std::string_view имя);
+std::string СоставитьИмяКопии(const ИмяКопии& имя);
+// The time a stamp stands for, as `backups` shows it ("2026-12-13 00:45:12.123456"); none for a text
+// that is no stamp.
+std::optional<std::string> ВремяМетки(std::string_view метка);
+// A backup's name as versions before 1.3 gave it, "items.000.<time>", its checksum and order kept in
+// the store's catalog: the stamp, or none.
+std::optional<std::string> МеткаПрежнегоИмени(std::string_view имя);
+
 // Whether two sources hold the same `размер` bytes, read side by side a piece at a time.
 ОшибкаВВ Сравнить(ИсточникБайтов& а, ИсточникБайтов& б, std::int64_t размер, bool& равны);
 bool ТотЖеФайл(const Отпечаток& а, const Отпечаток& б);
@@ -32,27 +48,37 @@ std::optional<Отпечаток> Опознать(const fs::path& путь);
 // A refusal (a warning) or a failure (an error) with its lines.
 ИтогКопий Провал(Исход исход, std::vector<std::string> строки);
 
-// The catalog as read: the next number of the sequence and the backups, newest first.
+// The backups of a store as its folder lists them, newest first, and the next number of its sequence.
 struct Опись {
     std::uint64_t Следующий = 1;
     std::vector<РезервнаяКопия> Копии;  // newest first
+    // Backups named as before 1.3 (none once a writer has opened the store): their paths, in Копии too.
+    std::vector<fs::path> Прежние;
 };
 void Упорядочить(std::vector<РезервнаяКопия>& копии);
-ОшибкаВВ ЗаписатьОпись(const fs::path& каталог, const Опись& опись);
 
 // A backup, or a file named as one, opened as every file of the store is: a regular file only.
 ФайлСИндексом ОткрытьКопию(const fs::path& путь);
 // A backup of the store: the bytes it was made with, and an item file.
 ИтогКопий ПроверитьОткрытую(ФайлСИндексом& файл, const РезервнаяКопия& копия);
+// The same, opened first into `файл`; whatever lies in a backup's place and is no regular file is a
+// damaged backup, never opened.
+ИтогКопий ОткрытьПроверенную(const РезервнаяКопия& копия, ФайлСИндексом& файл);
 // What the journal of a write cut short said, before the message of the action itself.
 ИтогКопий СЖурналом(const ИтогЖурнала& журнал, ИтогКопий итог);
 
 }  // namespace копии
 
-// The store locked, with its catalog.
+// The store locked, with its backups.
 struct ХранилищеКопий::Открытое {
     std::unique_ptr<ЗамокПоПути> Держит;
     копии::Опись Перечень;
+};
+
+// The change of a backup's number, or a new backup, as a writer makes it: what undoes it.
+struct ХранилищеКопий::Перемена {
+    std::filesystem::path Было;   // the name before (empty: the backup is new)
+    std::filesystem::path Стало;  // the name now
 };
 
 }  // namespace itemed

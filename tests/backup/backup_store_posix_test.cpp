@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Места, НепроверяемоеМесто, ::tes
 
 // An old backup the pruning may not remove (a sticky store folder of another owner, as a shared
 // state folder can be) is named with the reason; the new backup is made all the same, so the
-// outcome stays done, with a warning. The old one leaves the catalog, and the warning says so.
+// outcome stays done, with a warning. The old one stays a backup, listed, until a backup can remove it.
 TEST(ХранилищеКопий, НеУдаленнаяСтараяКопияНазванаВПредупреждении) {
     СохранениеСКопией сохранение;
     ASSERT_TRUE(сохранение.хранилище);
@@ -161,9 +161,11 @@ TEST(ХранилищеКопий, НеУдаленнаяСтараяКопия�
         << текст;
     EXPECT_NE(текст.find("\n" + СтрокаПути(старейшая) + "\n(операция не разрешена"), std::string::npos) << текст;
     EXPECT_TRUE(fs::exists(старейшая));
+    EXPECT_TRUE(итог.Удалены.empty());
     const auto копии = хранилище.Список();
-    EXPECT_EQ(копии.size(), ХранилищеКопий::Хранить);
-    for (const auto& к : копии) EXPECT_NE(к.Путь, старейшая);
+    EXPECT_EQ(копии.size(), ХранилищеКопий::Хранить + 1);
+    EXPECT_EQ(копии.back().Путь, старейшая);
+    EXPECT_EQ(хранилище.ПроверитьКопию(копии.back()).Итог, Исход::Готово);
 }
 
 // A store whose record of its save folder cannot be read is refused with the reason: taken for a
@@ -187,8 +189,8 @@ TEST(ХранилищеКопий, НечитаемаяЗаписьПапкиН�
     const std::string текст = отказ.Известить ? отказ.Известить->Текст("\n") : "";
     EXPECT_FALSE(хранилище);
     EXPECT_EQ(отказ.Итог, Исход::ОшибкаФайла) << текст;
-    EXPECT_TRUE(текст.starts_with("Не удалось прочесть каталог резервных копий\n" + СтрокаПути(каталог) +
-                                  "\n(нет прав доступа"))
+    EXPECT_TRUE(текст.starts_with("Не удалось прочесть запись о папке игры в каталоге резервных копий\n" +
+                                  СтрокаПути(запись) + "\n(нет прав доступа"))
         << текст;
     EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(запись)), (std::vector<std::uint8_t>{'/', 'x', '\n'}));
 }

@@ -62,6 +62,15 @@ struct Сохранение {
 
 std::string Текст(const ИтогКопий& итог) { return итог.Известить ? итог.Известить->Текст("\n") : ""; }
 
+std::string ИмяФайла(const fs::path& путь) { return СтрокаПути(путь.filename()); }
+
+// Whatever lies in `папка`, by name.
+std::set<std::string> Содержимое(const fs::path& папка) {
+    std::set<std::string> имена;
+    for (const auto& элемент : fs::directory_iterator(папка)) имена.insert(ИмяФайла(элемент.path()));
+    return имена;
+}
+
 // ---- A game that saves between the copy and the write ---------------------------------------------
 
 struct СлучайГонки {
@@ -202,6 +211,7 @@ TEST(Восстановление, НеудачнаяЗаписьВозвращ�
         ASSERT_TRUE(хранилище.Сделать().Копия);
         ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(5)).Байты);
         const auto правленые = сохранение.Байты();
+        const auto было = Содержимое(хранилище.Каталог());
         auto план = std::make_shared<ПланСбоев>();
         план->Взвести(с.СбойЗаписи);
         ХодВосстановления ход;
@@ -211,9 +221,16 @@ TEST(Восстановление, НеудачнаяЗаписьВозвращ�
         const std::string текст = Текст(итог);
         EXPECT_NE(текст.find("Не удалось восстановить файл"), std::string::npos) << текст;
         EXPECT_EQ(текст.find("возвращен к прежнему виду") != std::string::npos, с.Возвращен) << текст;
-        EXPECT_NE(текст.find(СтрокаПути(хранилище.Список().front().Путь)), std::string::npos) << текст;
         if (с.Возвращен) {
+            // The file is as it was, and so is the store: its copy went with the restore.
             EXPECT_EQ(сохранение.Байты(), правленые);
+            EXPECT_EQ(Содержимое(хранилище.Каталог()), было) << текст;
+        } else {
+            // The copy of the state before is kept, and named.
+            const auto копии = хранилище.Список();
+            ASSERT_EQ(копии.size(), 2u);
+            EXPECT_NE(текст.find(СтрокаПути(копии.front().Путь)), std::string::npos) << текст;
+            EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(копии.front().Путь)), правленые);
         }
     }
 }
@@ -446,6 +463,7 @@ TEST_P(ИспорченнаяКопия, НеВосстанавливается)
     const auto правленые = сохранение.Байты();
     const fs::path новейшая = хранилище.Список().at(0).Путь;
     const std::string имя = с.Испортить(хранилище, новейшая);
+    const std::size_t копий = хранилище.Список().size();
 
     const ИтогКопий итог = хранилище.Восстановить(имя, с.Силой);
     EXPECT_EQ(итог.Итог, с.Ожидается) << Текст(итог);
@@ -453,15 +471,18 @@ TEST_P(ИспорченнаяКопия, НеВосстанавливается)
     EXPECT_NE(Текст(итог).find(с.Причина), std::string::npos) << Текст(итог);
     EXPECT_NE(Текст(итог).find("Ничего не записано"), std::string::npos) << Текст(итог);
     EXPECT_EQ(сохранение.Байты(), правленые);
-    EXPECT_EQ(хранилище.Список().size(), 1u) << "a refused restore copies nothing";
-    // `backups --check` finds the same.
+    EXPECT_EQ(хранилище.Список().size(), копий) << "a refused restore copies nothing";
+    // `backups --check` lists it, and finds the same.
+    int найдено = 0;
     for (const auto& к : хранилище.Список())
-        if (к.Путь.filename() == ПутьИзUtf8(имя)) {
-            EXPECT_EQ(хранилище.ПроверитьКопию(к).Итог, Исход::Поврежден);
+        if (к.Путь.filename() == ПутьИзUtf8(имя).filename()) {
+            ++найдено;
+            const ИтогКопий проверка = хранилище.ПроверитьКопию(к);
+            EXPECT_EQ(проверка.Итог, Исход::Поврежден) << Текст(проверка);
+            EXPECT_NE(Текст(проверка).find(с.Причина), std::string::npos) << Текст(проверка);
         }
+    EXPECT_EQ(найдено, 1);
 }
-
-std::string ИмяФайла(const fs::path& путь) { return СтрокаПути(путь.filename()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Случаи, ИспорченнаяКопия,
@@ -478,20 +499,36 @@ INSTANTIATE_TEST_SUITE_P(
                                       return ИмяФайла(п);
                                   },
                                   false, Исход::Поврежден, "контрольная сумма"},
+                      СлучайПорчи{"one byte longer",
+                                  [](const ХранилищеКопий&, const fs::path& п) {
+                                      auto байты = ПрочестьВесьФайл(СтрокаПути(п));
+                                      байты.push_back(0);
+                                      ЗаписатьФайл(п, байты);
+                                      return ИмяФайла(п);
+                                  },
+                                  false, Исход::Поврежден, "контрольная сумма"},
+                      СлучайПорчи{"a folder in its place",
+                                  [](const ХранилищеКопий&, const fs::path& п) {
+                                      fs::remove(п);
+                                      fs::create_directory(п);
+                                      return ИмяФайла(п);
+                                  },
+                                  false, Исход::Поврежден, "не обычный файл"},
                       СлучайПорчи{"zeroed and named by its path",
                                   [](const ХранилищеКопий&, const fs::path& п) {
                                       ЗаписатьФайл(п, std::vector<std::uint8_t>(fs::file_size(п), 0));
                                       return СтрокаПути(п);
                                   },
                                   false, Исход::Поврежден, "повреждена"},
-                      // Moved in from another save folder's store under a backup's name.
-                      СлучайПорчи{"moved in from another store",
-                                  [](const ХранилищеКопий& х, const fs::path&) {
-                                      const fs::path чужая = х.Каталог() / "items.000.20200101T000000.000000Z";
+                      // Another file put in under a backup's name: not the bytes the name gives.
+                      СлучайПорчи{"another file under a backup's name",
+                                  [](const ХранилищеКопий& х, const fs::path& п) {
+                                      const fs::path чужая =
+                                          х.Каталог() / ("items.000.0000000099" + ИмяФайла(п).substr(20));
                                       ЗаписатьФайл(чужая, СобратьФайл(Вещи(4)).Байты);
                                       return ИмяФайла(чужая);
                                   },
-                                  false, Исход::Поврежден, "не записан в его опись"},
+                                  false, Исход::Поврежден, "контрольная сумма"},
                       СлучайПорчи{"moved in and forced",
                                   [](const ХранилищеКопий& х, const fs::path&) {
                                       const fs::path чужая = х.Каталог() / "items.000.20200101T000000.000000Z";
@@ -583,21 +620,33 @@ TEST(ХранилищеКопий, СтароеХранилищеЧитаетс�
     ЗаписатьФайл(хранилище.Каталог() / ".items.000.20260104T000000.000000Z.tmp", СобратьФайл(Вещи(14)).Байты);
     ЗаписатьФайл(хранилище.Каталог() / "folder.tmp", {'x'});
 
+    // Read as they are: nothing is written by a listing.
     const auto копии = хранилище.Список();
     ASSERT_EQ(копии.size(), 3u);
     EXPECT_EQ(ИмяФайла(копии[0].Путь), "items.000.20260103T000000.000000Z") << "in the order of the names";
     EXPECT_EQ(ИмяФайла(копии[2].Путь), "items.000.20260101T000000.000000Z");
-    EXPECT_EQ(копии[1].Хеш,
-              Sha256(std::string_view(reinterpret_cast<const char*>(СобратьФайл(Вещи(12)).Байты.data()),
-                                      СобратьФайл(Вещи(12)).Байты.size())));
-    EXPECT_FALSE(fs::exists(хранилище.Каталог() / ".items.000.20260104T000000.000000Z.tmp"))
-        << "a killed backup's file is removed";
-    EXPECT_FALSE(fs::exists(хранилище.Каталог() / "folder.tmp"));
+    const auto двенадцать = СобратьФайл(Вещи(12)).Байты;
+    const std::string хеш12 =
+        Sha256(std::string_view(reinterpret_cast<const char*>(двенадцать.data()), двенадцать.size()));
+    EXPECT_EQ(копии[1].Хеш, хеш12);
+    EXPECT_TRUE(fs::exists(хранилище.Каталог() / "folder.tmp"));
 
     // The zeroed one got the checksum of its zeros, yet is no item file: refused as damaged.
     const ИтогКопий нули = хранилище.Восстановить("", false);
     EXPECT_EQ(нули.Итог, Исход::Поврежден) << Текст(нули);
     EXPECT_NE(Текст(нули).find("не файл вещей"), std::string::npos) << Текст(нули);
+
+    // The first command that writes the store names them anew, in the same order, with their checksums,
+    // and removes what killed commands left.
+    const auto названы = хранилище.Список();
+    ASSERT_EQ(названы.size(), 3u);
+    EXPECT_EQ(ИмяФайла(названы[1].Путь), "items.000.0000000002.20260102T000000.000000Z." + хеш12);
+    EXPECT_EQ(ИмяФайла(названы[0].Путь).substr(0, 44), "items.000.0000000003.20260103T000000.000000Z");
+    EXPECT_FALSE(fs::exists(хранилище.Каталог() / ".items.000.20260104T000000.000000Z.tmp"))
+        << "a killed backup's file is removed";
+    EXPECT_FALSE(fs::exists(хранилище.Каталог() / "folder.tmp"));
+
+    // The name 1.0.0 printed still names its backup.
     const ИтогКопий итог = хранилище.Восстановить("items.000.20260101T000000.000000Z", false);
     ASSERT_EQ(итог.Итог, Исход::Готово) << Текст(итог);
     EXPECT_EQ(ДоспехФайла(сохранение.Байты()), 11u);
@@ -624,11 +673,6 @@ TEST(ХранилищеКопий, ЗанятоеХранилищеЖдетИО�
     } действия[] = {
         {"backup", [&] { return хранилище.Сделать(); }},
         {"restore", [&] { return хранилище.Восстановить("", false); }},
-        {"list",
-         [&] {
-             std::vector<РезервнаяКопия> копии;
-             return хранилище.Перечислить(копии);
-         }},
     };
     for (const auto& д : действия) {
         SCOPED_TRACE(д.Описание);
@@ -639,6 +683,12 @@ TEST(ХранилищеКопий, ЗанятоеХранилищеЖдетИО�
         EXPECT_NE(Текст(итог).find("занят другой командой"), std::string::npos) << Текст(итог);
         EXPECT_EQ(сохранение.Байты(), правленые);
     }
+    // A listing takes no lock: it does not wait for the holder.
+    std::vector<РезервнаяКопия> копии;
+    const auto начало = std::chrono::steady_clock::now();
+    EXPECT_EQ(хранилище.Перечислить(копии).Итог, Исход::Готово);
+    EXPECT_LT(std::chrono::steady_clock::now() - начало, std::chrono::milliseconds(200));
+    EXPECT_EQ(копии.size(), 1u);
     замок.reset();
     EXPECT_TRUE(хранилище.Сделать().Новая) << "free once the holder lets go";
 }
@@ -711,13 +761,6 @@ struct СлучайМестаСостояния {
     bool ВПапкеИгры;
 };
 void PrintTo(const СлучайМестаСостояния& с, std::ostream* поток) { *поток << с.Имя; }
-
-// Whatever lies in `папка`, by name.
-std::set<std::string> Содержимое(const fs::path& папка) {
-    std::set<std::string> имена;
-    for (const auto& элемент : fs::directory_iterator(папка)) имена.insert(ИмяФайла(элемент.path()));
-    return имена;
-}
 
 class МестоСостояния : public ::testing::TestWithParam<СлучайМестаСостояния> {};
 
@@ -834,13 +877,15 @@ INSTANTIATE_TEST_SUITE_P(Случаи, БезЗаписиПапки,
 struct СлучайПеремены {
     const char* Имя;
     std::function<void(const fs::path& файл)> Игра;  // what the game does to the save meanwhile
+    bool Видна;                                      // the copy sees it by the file's identity, length or time
 };
 void PrintTo(const СлучайПеремены& с, std::ostream* поток) { *поток << с.Имя; }
 
 class ПеременаПриКопии : public ::testing::TestWithParam<СлучайПеремены> {};
 
-// The store's clock is read between the checksum of the save and its copy: a game that saves there
-// leaves a copy that is neither state. It is not kept, and the next backup copies the new state.
+// A game that saves while the copy reads leaves no copy that is neither state: one the copy sees
+// leaves no copy and no temporary file, and the next backup copies the new state; one it cannot see
+// (the time put back) came after every byte was read, so the copy holds the state before, whole.
 TEST_P(ПеременаПриКопии, КопияНеЗаписывается) {
     Сохранение сохранение;
     auto хранилище = сохранение.Хранилище();
@@ -848,27 +893,29 @@ TEST_P(ПеременаПриКопии, КопияНеЗаписывается)
     ЗаписатьФайл(сохранение.файл, СобратьФайл(Вещи(5)).Байты);
     const auto копии = хранилище.Список();
     const auto было = Содержимое(хранилище.Каталог());
-    std::string опись;
-    std::getline(std::ifstream(хранилище.Каталог() / "catalog", std::ios::binary), опись, '\0');
+    const auto прежние = сохранение.Байты();
 
     bool сыграно = false;
-    хранилище.Часы = [&] {
+    хранилище.ПриКопии = [&] {
         if (!сыграно) GetParam().Игра(сохранение.файл);
         сыграно = true;
-        return std::chrono::system_clock::now();
     };
     const ИтогКопий итог = хранилище.Сделать();
+    хранилище.ПриКопии = {};
     ASSERT_TRUE(сыграно);
-    EXPECT_EQ(итог.Итог, Исход::ОшибкаФайла);
-    EXPECT_NE(Текст(итог).find("изменился, пока с него делалась копия"), std::string::npos) << Текст(итог);
-    EXPECT_FALSE(итог.Новая);
-    EXPECT_FALSE(итог.Копия);
-    EXPECT_EQ(Содержимое(хранилище.Каталог()), было) << "no copy, no temporary file";
-    std::string описьПосле;
-    std::getline(std::ifstream(хранилище.Каталог() / "catalog", std::ios::binary), описьПосле, '\0');
-    EXPECT_EQ(описьПосле, опись);
-    ASSERT_EQ(хранилище.Список().size(), копии.size());
-    EXPECT_EQ(хранилище.Список().front().Путь, копии.front().Путь);
+    if (GetParam().Видна) {
+        EXPECT_EQ(итог.Итог, Исход::ОшибкаФайла);
+        EXPECT_NE(Текст(итог).find("изменился, пока с него делалась копия"), std::string::npos) << Текст(итог);
+        EXPECT_FALSE(итог.Новая);
+        EXPECT_FALSE(итог.Копия);
+        EXPECT_EQ(Содержимое(хранилище.Каталог()), было) << "no copy, no temporary file";
+        ASSERT_EQ(хранилище.Список().size(), копии.size());
+        EXPECT_EQ(хранилище.Список().front().Путь, копии.front().Путь);
+    } else {
+        ASSERT_TRUE(итог.Новая) << Текст(итог);
+        EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(итог.Копия->Путь)), прежние);
+        EXPECT_EQ(хранилище.ПроверитьКопию(*итог.Копия).Итог, Исход::Готово);
+    }
 
     const auto сейчас = сохранение.Байты();
     const ИтогКопий снова = хранилище.Сделать();
@@ -880,15 +927,16 @@ TEST_P(ПеременаПриКопии, КопияНеЗаписывается)
 INSTANTIATE_TEST_SUITE_P(
     Случаи, ПеременаПриКопии,
     ::testing::Values(
-        // Length and time as before: only the bytes tell.
-        СлучайПеремены{"RewrittenTimePutBack", [](const fs::path& ф) { ПереписатьНаМесте(ф, true); }},
+        СлучайПеремены{"Rewritten", [](const fs::path& ф) { ПереписатьНаМесте(ф, false); }, true},
+        СлучайПеремены{"RewrittenTimePutBack", [](const fs::path& ф) { ПереписатьНаМесте(ф, true); }, false},
         СлучайПеремены{"Grown",
                        [](const fs::path& ф) {
                            auto байты = ПрочестьВесьФайл(СтрокаПути(ф));
                            байты.resize(байты.size() + 4096, 'x');
                            ЗаписатьФайл(ф, байты);
-                       }},
-        СлучайПеремены{"Shrunk", [](const fs::path& ф) { fs::resize_file(ф, fs::file_size(ф) - 1); }}),
+                       },
+                       true},
+        СлучайПеремены{"Shrunk", [](const fs::path& ф) { fs::resize_file(ф, fs::file_size(ф) - 1); }, true}),
     ИмяИзСлучая{});
 
 // ---- What keeps a restore from writing ---------------------------------------------------------------

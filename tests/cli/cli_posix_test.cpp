@@ -288,10 +288,9 @@ TEST(КоманднаяСтрока, ЗанятоеХранилищеОтказ�
     EXPECT_EQ(игра.Байты(), игра.файл.Байты);
 }
 
-// A backup killed at any moment (in the checksum of the file, its copy, the copy's checksum, the
-// catalog: on two idle cores the kills from about 400 ms on land in the copy) leaves nothing the next
-// command trips on: the temporary file is removed by it, the lock died with the process, and every
-// backup listed passes its check.
+// A backup killed at any moment (in its copy, which hashes as it reads, or in naming it) leaves
+// nothing the next command trips on: a listing passes over the temporary file, the next backup
+// removes it, the lock died with the process, and every backup listed passes its check.
 TEST(КоманднаяСтрока, УбитыйBackupУбираетсяСледующейКомандой) {
     ИграСХранилищем игра;
     auto байты = игра.Байты();
@@ -317,10 +316,10 @@ TEST(КоманднаяСтрока, УбитыйBackupУбираетсяСле�
         const Итог проверка = игра.Выполнить({"backups", "{DIR}", "--check"});
         EXPECT_EQ(проверка.Код, 0) << проверка.Вывод << проверка.Сообщения;
         EXPECT_EQ(проверка.Вывод.find("damaged"), std::string::npos) << проверка.Вывод;
-        for (const auto& имя : игра.Файлы()) EXPECT_FALSE(имя.ends_with(".tmp")) << имя;
     }
     const Итог итог = игра.Выполнить({"backup", "{DIR}"});
     EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+    for (const auto& имя : игра.Файлы()) EXPECT_FALSE(имя.ends_with(".tmp")) << имя;
 }
 
 // An item file that is a FIFO (as a device, opening it could have effects of its own) is refused
@@ -394,8 +393,8 @@ TEST(КоманднаяСтрока, BackupsНечитаемогоХранили
     fs::permissions(хранилища, fs::perms::owner_all);
     EXPECT_EQ(итог.Код, cli::КодОшибкаФайла) << итог.Сообщения;
     EXPECT_EQ(итог.Вывод, "");
-    EXPECT_TRUE(итог.Сообщения.starts_with("Не удалось прочесть каталог резервных копий\n" +
-                                           игра.Хранилище().string() + "\n(нет прав доступа"))
+    EXPECT_TRUE(итог.Сообщения.starts_with("Не удалось прочесть запись о папке игры в каталоге резервных копий\n" +
+                                           (игра.Хранилище() / "folder").string() + "\n(нет прав доступа"))
         << итог.Сообщения;
 }
 

@@ -503,7 +503,7 @@ TEST(КоманднаяСтрока, BackupКопируетФайлОдинРа�
     EXPECT_EQ(папка.substr(0, папка.size() - 33), игра.папка.Путь().filename().string());
     EXPECT_EQ(папка.size() - папка.rfind('-'), 33u);
     const std::string имя = копии[0].filename().string();
-    EXPECT_TRUE(имя.starts_with("items.000.20")) << имя;
+    EXPECT_TRUE(имя.starts_with("items.000.0000000001.20")) << имя;
     EXPECT_EQ(имя.find(':'), std::string::npos);
 
     // Unchanged: no second copy, also when DIR is the path of items.000 itself.
@@ -607,8 +607,11 @@ TEST(КоманднаяСтрока, ЧисткаОставляетДвадца�
 
     ASSERT_EQ(игра.Выполнить({"restore", "{DIR}", старейшая.string()}).Код, 0);
     копии = игра.Копии();
-    EXPECT_EQ(копии.size(), 21u);
-    EXPECT_EQ(копии.front(), старейшая);
+    EXPECT_EQ(копии.size(), 21u) << "nothing pruned";
+    EXPECT_EQ(игра.Байты(), байтыСтарейшей);
+    // It is the newest now, under its new number; the path printed before still names it.
+    ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=7"}).Код, 0);
+    ASSERT_EQ(игра.Выполнить({"restore", "{DIR}", старейшая.string()}).Код, 0);
     EXPECT_EQ(игра.Байты(), байтыСтарейшей);
 }
 

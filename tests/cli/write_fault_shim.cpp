@@ -12,10 +12,10 @@
 //               game saving the state it loaded does; the write goes on
 //   rewrite-after
 //               the same right after that write instead of before it
-//   grow        (no write counted) right after the program's first copy out of the file
-//               (copy_file_range, as a backup copies it), one byte appended to the file, as a game
-//               saving then would: the bytes copied are still those the program read before it
-//   copy-TERM   (no write counted) SIGTERM to itself right after its first copy out of the file
+//   grow        (no write counted) when a backup's copy first writes into the store, right after
+//               its first read out of the file, one byte appended to the file, as a game saving then
+//               would: the bytes copied are still those read before
+//   copy-TERM   (no write counted) SIGTERM to itself there
 //   copy-kill   (no write counted) SIGKILL to itself there
 // With $ITEMED_FAULT_FLOCK set, every flock on that file fails with ENOLCK, as on a file system
 // without locks; with $ITEMED_FAULT_DIRSYNC set, every fsync of a folder fails with EIO.
@@ -113,11 +113,25 @@ void before_write(int fd) {
     }
 }
 
-void after_copy(int fd) {
+char last_read[PATH_MAX];  // the file last read, when it is the target
+
+void after_read(int fd) {
+    char path[PATH_MAX];
+    if (is_target(fd, path, sizeof path)) memcpy(last_read, path, sizeof path);
+}
+
+// A write into a backup's temporary file ("items.000.new.<…>.tmp" in the store) is the copy's.
+void before_copy_write(int fd) {
     static int grown;
     char path[PATH_MAX];
     const char* what = getenv("ITEMED_FAULT_DO");
-    if (grown || !what || !is_target(fd, path, sizeof path)) return;
+    if (grown || !what || !last_read[0]) return;
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) return;
+    path[n] = 0;
+    if (!strstr(path, "/items.000.new.")) return;
     if (strcmp(what, "copy-TERM") == 0 || strcmp(what, "copy-kill") == 0) {
         grown = 1;
         kill(getpid(), what[5] == 'T' ? SIGTERM : SIGKILL);
@@ -125,28 +139,40 @@ void after_copy(int fd) {
     }
     if (strcmp(what, "grow") != 0) return;
     grown = 1;
-    const int out = open(path, O_WRONLY | O_APPEND);
+    const int out = open(last_read, O_WRONLY | O_APPEND);
     if (out < 0) return;
-    const ssize_t written = write(out, "x", 1);
+    const ssize_t written = ::write(out, "x", 1);
     (void)written;
     close(out);
 }
 
 }  // namespace
 
-// Whatever the system's own call does (a copy, or a refusal the program then copies around), the
-// file grows after it.
-extern "C" ssize_t copy_file_range(int fd_in, loff_t* off_in, int fd_out, loff_t* off_out, size_t len,
-                                   unsigned int flags) {
-    static ssize_t (*real)(int, loff_t*, int, loff_t*, size_t, unsigned int);
-    if (!real)
-        real = reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int)>(
-            dlsym(RTLD_NEXT, "copy_file_range"));
-    const ssize_t n = real(fd_in, off_in, fd_out, off_out, len, flags);
+extern "C" ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
+    static ssize_t (*real)(int, void*, size_t, off_t);
+    if (!real) real = reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pread"));
+    const ssize_t n = real(fd, buf, count, offset);
     const int saved = errno;
-    after_copy(fd_in);
+    after_read(fd);
     errno = saved;
     return n;
+}
+
+extern "C" ssize_t pread64(int fd, void* buf, size_t count, off_t offset) {
+    static ssize_t (*real)(int, void*, size_t, off_t);
+    if (!real) real = reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(dlsym(RTLD_NEXT, "pread64"));
+    const ssize_t n = real(fd, buf, count, offset);
+    const int saved = errno;
+    after_read(fd);
+    errno = saved;
+    return n;
+}
+
+extern "C" ssize_t write(int fd, const void* buf, size_t count) {
+    static ssize_t (*real)(int, const void*, size_t);
+    if (!real) real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    before_copy_write(fd);
+    return real(fd, buf, count);
 }
 
 void after_write(int fd) {
