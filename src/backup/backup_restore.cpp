@@ -399,7 +399,7 @@ private:
     // last (the equal bytes between are written as they are), so that their list stays small.
     ИтогПереписи итог;
     УчасткиВосстановления участки(копия, прежняя);
-    std::vector<std::uint8_t> новые(РазмерКуска), старые(РазмерКуска);
+    БуферЧтения новые(РазмерКуска), старые(РазмерКуска);
     for (std::int64_t где = 0; где < размер;) {
         const auto кусок = static_cast<std::size_t>(std::min<std::int64_t>(размер - где, РазмерКуска));
         std::size_t nн = 0, nс = 0;

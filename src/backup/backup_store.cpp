@@ -107,7 +107,7 @@ std::string СоставитьИмяКопии(const ИмяКопии& имя) {
 // Whether two sources hold the same `размер` bytes, read side by side a piece at a time.
 ОшибкаВВ Сравнить(ИсточникБайтов& а, ИсточникБайтов& б, std::int64_t размер, bool& равны) {
     равны = false;
-    std::vector<std::uint8_t> ба(РазмерКуска), бб(РазмерКуска);
+    БуферЧтения ба(РазмерКуска), бб(РазмерКуска);
     for (std::int64_t где = 0; где < размер;) {
         const auto кусок = static_cast<std::size_t>(std::min<std::int64_t>(размер - где, РазмерКуска));
         std::size_t na = 0, nb = 0;
@@ -143,18 +143,9 @@ std::optional<Отпечаток> Опознать(const fs::path& путь) {
 using namespace копии;
 
 ОшибкаВВ ХешИсточника(ИсточникБайтов& источник, std::int64_t размер, std::string& хеш) {
-    СчетSha256 счет;
-    std::vector<std::uint8_t> буфер(РазмерКуска);
-    for (std::int64_t где = 0; где < размер;) {
-        const auto кусок = static_cast<std::size_t>(std::min<std::int64_t>(размер - где, РазмерКуска));
-        std::size_t прочитано = 0;
-        if (ОшибкаВВ ошибка = источник.Прочесть(где, std::span(буфер).first(кусок), прочитано)) return ошибка;
-        if (прочитано != кусок) return ОшибкаПоКоду(КодЗаКонцомФайла);
-        счет.Добавить(std::span(буфер).first(кусок));
-        где += static_cast<std::int64_t>(кусок);
-    }
-    хеш = счет.Итог();
-    return {};
+    bool равны = false;
+    ОшибкаВВ нет;
+    return ХешИСравнение(источник, размер, хеш, nullptr, равны, нет);
 }
 
 fs::path ПолныйПуть(const fs::path& папка) {
@@ -601,6 +592,28 @@ std::string ЗанятДругойКопией(const std::string& файл) {
 
 namespace копии {
 
+ОшибкаВВ ХешИСравнение(ИсточникБайтов& источник, std::int64_t размер, std::string& хеш, ИсточникБайтов* сравнить,
+                       bool& равны, ОшибкаВВ& ошибкаСравнения) {
+    равны = сравнить != nullptr;
+    СчетSha256 счет;
+    БуферЧтения буфер(РазмерКуска), другой(сравнить ? РазмерКуска : 0);
+    for (std::int64_t где = 0; где < размер;) {
+        const auto кусок = static_cast<std::size_t>(std::min<std::int64_t>(размер - где, РазмерКуска));
+        std::size_t прочитано = 0;
+        if (ОшибкаВВ ошибка = источник.Прочесть(где, std::span(буфер).first(кусок), прочитано)) return ошибка;
+        if (прочитано != кусок) return ОшибкаПоКоду(КодЗаКонцомФайла);
+        счет.Добавить(std::span(буфер).first(кусок));
+        if (сравнить) {
+            ошибкаСравнения = сравнить->Прочесть(где, std::span(другой).first(кусок), прочитано);
+            равны = !ошибкаСравнения && прочитано == кусок && std::memcmp(буфер.data(), другой.data(), кусок) == 0;
+            if (!равны) return {};  // no checksum: the comparison told what was asked
+        }
+        где += static_cast<std::int64_t>(кусок);
+    }
+    хеш = счет.Итог();
+    return {};
+}
+
 // Copies `источник` whole into `новый`, hashing its bytes as they are read, once. `изменился` tells
 // that the source changed (identity, length or time) meanwhile; `прочитан` runs once all is read.
 ОшибкаВВ СкопироватьСХешем(ИсточникБайтов& источник, НовыйФайл& новый, std::string& хеш, std::int64_t& размер,
@@ -609,7 +622,7 @@ namespace копии {
     if (ОшибкаВВ ошибка = источник.ВзятьОтпечаток(до)) return ошибка;
     if (ОшибкаВВ ошибка = источник.Размер(размер)) return ошибка;
     СчетSha256 счет;
-    std::vector<std::uint8_t> буфер(РазмерКуска);
+    БуферЧтения буфер(РазмерКуска);
     for (std::int64_t где = 0; где < размер;) {
         const auto кусок = static_cast<std::size_t>(std::min<std::int64_t>(размер - где, РазмерКуска));
         std::size_t прочитано = 0;
@@ -678,46 +691,69 @@ void ХранилищеКопий::Отменить(Открытое& откры
                                                Перемена& перемена) const {
     перемена = {};
     Опись& опись = открытое.Перечень;
-    // Written as it is read, and hashed as it is read, once: only a state the store does not hold yet
-    // is then made durable and named; the copy of one it holds is dropped unwritten.
-    ОшибкаВВ ошибка;
+    // First the newest backup of the same length, compared byte for byte and hashed on the way: a state
+    // the store holds costs one read of the file and of that backup; a new one, the bytes up to the
+    // first that differs.
+    std::int64_t размер = 0;
+    ОшибкаВВ ошибка = файл.Размер(размер);
+    if (ошибка) return НеСкопировать(ошибка);
+    const РезервнаяКопия* кандидат = nullptr;
+    for (const РезервнаяКопия& к : опись.Копии)
+        if (!кандидат && к.Размер == размер) кандидат = &к;
+    std::optional<Сообщение> поврежденная;
+    const auto Поврежденная = [](const fs::path& путь) {
+        return Сообщение{{"Резервная копия", СтрокаПути(путь), "того же состояния повреждена: сделана новая."},
+                         Значок::Предупреждение};
+    };
+    if (кандидат) {
+        std::string хеш;
+        bool равны = false;
+        ОшибкаВВ ошибкаКопии;
+        const auto сравнить = ОткрытьДляЧтения(кандидат->Путь, ошибкаКопии);
+        if (сравнить && (ошибка = ХешИСравнение(файл, размер, хеш, сравнить.get(), равны, ошибкаКопии)))
+            return НеСкопировать(ошибка);
+        if (равны && хеш == кандидат->Хеш) {
+            ИтогКопий итог;
+            if (auto отказ = СделатьНовейшей(открытое, кандидат->Путь, перемена)) return *отказ;
+            итог.Копия = опись.Копии.front();
+            return итог;
+        }
+        if (равны)  // its bytes are the file's, but not those its name gives
+            поврежденная = Поврежденная(кандидат->Путь);
+    }
+
+    // The copy hashes as it reads, once.
     auto новый = НачатьФайл(каталог_ / "items.000.new", ошибка);
     if (!новый)
         return Провал(Исход::ОшибкаФайла,
                       {"Не удалось записать в каталог резервных копий", СтрокаПути(каталог_), ВСкобках(ошибка)});
     std::string хеш;
-    std::int64_t размер = 0;
     bool изменился = false;
     if ((ошибка = СкопироватьСХешем(файл, *новый, хеш, размер, изменился, ПриКопии))) return НеСкопировать(ошибка);
     if (изменился)
         return Провал(Исход::ОшибкаФайла, {"Файл", СтрокаПути(файл_), "изменился, пока с него делалась копия"});
 
-    // A state the store holds is not copied again: its backup becomes the newest. Its name says the
-    // same bytes; they are compared all the same, as a restore would read them.
-    ИтогКопий итог;
-    std::optional<Сообщение> поврежденная;
+    // A state the store holds is not kept twice: its backup becomes the newest, the copy is dropped
+    // unnamed. Its name says the same bytes; they are compared all the same, as a restore would read
+    // them. One that cannot be read is reported, and no second copy made.
     for (const РезервнаяКопия& к : опись.Копии) {
         if (к.Хеш != хеш || к.Размер != размер) continue;
         ОшибкаВВ о;
         bool равны = false;
-        auto копия = ОткрытьДляЧтения(к.Путь, о);
-        if (копия) о = Сравнить(файл, *копия, размер, равны);
+        if (auto копия = ОткрытьДляЧтения(к.Путь, о)) о = Сравнить(файл, *копия, размер, равны);
         if (о)
             return Провал(Исход::ОшибкаФайла,
                           {"Файл совпадает по контрольной сумме с резервной копией", СтрокаПути(к.Путь),
                            "но ее не удалось прочесть " + ВСкобках(о) + ". Новая копия не сделана."});
         if (!равны) {
-            поврежденная =
-                Сообщение{{"Резервная копия", СтрокаПути(к.Путь), "того же состояния повреждена: сделана новая."},
-                          Значок::Предупреждение};
+            поврежденная = Поврежденная(к.Путь);
             continue;
         }
-        const fs::path путь = к.Путь;
-        if (auto отказ = СделатьНовейшей(открытое, путь, перемена)) return *отказ;
+        ИтогКопий итог;
+        if (auto отказ = СделатьНовейшей(открытое, к.Путь, перемена)) return *отказ;
         итог.Копия = опись.Копии.front();
         return итог;
     }
-
     const auto когда = Часы ? Часы() : std::chrono::system_clock::now();
     const ИмяКопии имя{опись.Следующий, МеткаВремени(когда), хеш};
     const fs::path путь = каталог_ / ПутьИзUtf8(СоставитьИмяКопии(имя));
@@ -729,6 +765,7 @@ void ХранилищеКопий::Отменить(Открытое& откры
     опись.Копии.insert(опись.Копии.begin(),
                        РезервнаяКопия{путь, *ВремяМетки(имя.Метка), размер, опись.Следующий++, хеш});
     перемена = {{}, путь};
+    ИтогКопий итог;
     итог.Новая = true;
     итог.Копия = опись.Копии.front();
     итог.Известить = поврежденная;

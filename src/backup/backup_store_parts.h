@@ -41,6 +41,11 @@ std::optional<std::string> ВремяМетки(std::string_view метка);
 // the store's catalog: the stamp, or none.
 std::optional<std::string> МеткаПрежнегоИмени(std::string_view имя);
 
+// The SHA-256 of the first `размер` bytes of `источник`, read once. With `сравнить`, whether it holds
+// the same bytes too: the reading stops at the first that differs (or a read error of `сравнить`,
+// which goes to `ошибкаСравнения`), with no checksum then.
+ОшибкаВВ ХешИСравнение(ИсточникБайтов& источник, std::int64_t размер, std::string& хеш, ИсточникБайтов* сравнить,
+                       bool& равны, ОшибкаВВ& ошибкаСравнения);
 // Whether two sources hold the same `размер` bytes, read side by side a piece at a time.
 ОшибкаВВ Сравнить(ИсточникБайтов& а, ИсточникБайтов& б, std::int64_t размер, bool& равны);
 bool ТотЖеФайл(const Отпечаток& а, const Отпечаток& б);

@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+
 namespace itemed::cli {
 namespace {
 
@@ -30,6 +32,10 @@ public:
             Сообщить(среда.Сообщения, Сообщение{{"Резервных копий нет в", СтрокаПути(хранилище->Каталог())}});
         int итог = КодГотово;
         for (const auto& копия : копии) {
+            // One a backup running meanwhile pruned or renamed after the listing is no longer there.
+            if (std::error_code нет;
+                проверить_ && !std::filesystem::exists(std::filesystem::symlink_status(копия.Путь, нет)))
+                continue;
             std::string строка =
                 копия.Время + '\t' + std::to_string(копия.Размер) + '\t' + ПутьДляСтроки(копия.Путь);
             if (проверить_) {

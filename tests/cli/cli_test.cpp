@@ -597,9 +597,23 @@ TEST(КоманднаяСтрока, RestoreОтказываетсяОтНепр
 // The newest 20 stay; the one being restored stays too, however old.
 TEST(КоманднаяСтрока, ЧисткаОставляетДвадцатьНовейшихИВыбранную) {
     ИграСКопиями игра;
-    // 22 states, none the fixture's own (a state held already adds no backup).
-    for (int i = 1; i <= 22; ++i)
-        ASSERT_EQ(игра.Выполнить({"set", "{DIR}", "1", "Доспех=" + std::to_string(100 + i), "--backup"}).Код, 0);
+    // 22 states, none the fixture's own (a state held already adds no backup). Each backup past the
+    // 20th names the one it removed.
+    for (int i = 1; i <= 22; ++i) {
+        const auto до = игра.Копии();
+        const Итог итог = игра.Выполнить({"set", "{DIR}", "1", "Доспех=" + std::to_string(100 + i), "--backup"});
+        ASSERT_EQ(итог.Код, 0) << итог.Сообщения;
+        const std::string удалена = "Удалена старая резервная копия (хранятся 20 последних): ";
+        if (i <= 20) {
+            EXPECT_EQ(итог.Сообщения.find(удалена), std::string::npos) << итог.Сообщения;
+        } else {
+            const auto где = итог.Сообщения.find(удалена);
+            ASSERT_NE(где, std::string::npos) << итог.Сообщения;
+            EXPECT_NE(итог.Сообщения.find(до.front().filename().string() + "\n", где), std::string::npos)
+                << итог.Сообщения;
+            EXPECT_FALSE(std::filesystem::exists(до.front()));
+        }
+    }
     auto копии = игра.Копии();
     ASSERT_EQ(копии.size(), 20u);
     const auto старейшая = копии.front();  // holds Доспех=102, written by the third run
