@@ -83,7 +83,8 @@ private:
                 return итог;
             }
         }
-        // ~/Games may hold anything, and very much of it: its look takes at most half the time.
+        // Steam's, Bottles' and ~/Games' folders may hold very many entries: the look for prefixes
+        // takes at most half the time, and what it leaves goes to the walk.
         ГраницаПрефиксов граница;
         граница.Срок = std::chrono::steady_clock::now() + ВремяПоискаСохранений / 2;
         if (!корни_.empty()) {
@@ -91,6 +92,14 @@ private:
         } else {
             for (const ПрефиксWine& префикс : ПрефиксыИWinePrefix(окружение, граница))
                 места.push_back({префикс.Надпись, префикс.ДискC()});
+            if (граница.НеполноSteam)
+                итог.Заметки.push_back(
+                    "Папки compatdata Steam просмотрены не все (кончилось время): префиксы Steam могут быть "
+                    "найдены не все");
+            if (граница.НеполноBottles)
+                итог.Заметки.push_back(
+                    "Папки Bottles просмотрены не все (кончилось время): префиксы Bottles могут быть найдены не "
+                    "все");
             if (граница.Неполно)
                 итог.Заметки.push_back("Папка ~/Games просмотрена не вся (в ней больше " +
                                        std::to_string(граница.Папок) +
@@ -106,7 +115,12 @@ private:
                 return итог;
             }
         }
-        итог.Итог = НайтиСохранения(места, окружение.Дом, ГлубинаПоискаСохранений, срок);
+        // The places share the rest of the time; the counts after them take a share as one more place.
+        const auto сейчас = std::chrono::steady_clock::now();
+        using Число = std::chrono::steady_clock::duration::rep;
+        const auto срокОбхода =
+            сейчас >= срок ? срок : срок - (срок - сейчас) / static_cast<Число>(места.size() + 1);
+        итог.Итог = НайтиСохранения(места, окружение.Дом, ГлубинаПоискаСохранений, срокОбхода);
         СосчитатьВещи(итог.Итог, срок);
         return итог;
     }
@@ -129,7 +143,7 @@ private:
         }
         if (json_)
             среда.Вывод.Записать(массив.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-        for (const std::string& граница : Границы(итог)) Сообщить(среда.Сообщения, граница);
+        for (const Сообщение& граница : Границы(итог)) Сообщить(среда.Сообщения, граница);
         if (итог.Папки.empty()) {
             Сообщить(среда.Сообщения, "Папки с файлом items.000 не найдены");
             return КодПослеВывода(КодНеНайдено, среда);
@@ -165,19 +179,24 @@ private:
                (папка.Число ? std::to_string(*папка.Число) : "?") + '\n';
     }
 
-    // Where the walk or the counts stopped short, one message each.
-    static std::vector<std::string> Границы(const ИтогПоискаСохранений& итог) {
+    // Where the walk or the counts stopped short, one message each. The places the time stopped are
+    // named by their labels, one a line, as the prefix column lists them.
+    static std::vector<Сообщение> Границы(const ИтогПоискаСохранений& итог) {
         const std::string секунды =
             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ВремяПоискаСохранений).count());
-        std::vector<std::string> границы;
+        std::vector<Сообщение> границы;
         if (итог.ПревышенаГлубина)
-            границы.push_back("Поиск не заходил глубже " + std::to_string(ГлубинаПоискаСохранений) +
-                              " уровней папок: более глубокие папки не просмотрены");
-        if (итог.ПревышеноВремя)
-            границы.push_back("Поиск остановлен через " + секунды + " с: просмотрены не все папки");
+            границы.push_back({{"Поиск не заходил глубже " + std::to_string(ГлубинаПоискаСохранений) +
+                                " уровней папок: более глубокие папки не просмотрены"}});
+        if (итог.ПревышеноВремя) {
+            Сообщение места{
+                {"За " + секунды + " с, отведенные на поиск, просмотрены не все папки в этих местах:"}};
+            места.Строки.insert(места.Строки.end(), итог.Прерванные.begin(), итог.Прерванные.end());
+            границы.push_back(std::move(места));
+        }
         if (итог.НеСосчитаны > 0)
-            границы.push_back("Поиск остановлен через " + секунды + " с: вещи не сосчитаны в " +
-                              std::to_string(итог.НеСосчитаны) + " папках (в столбце items стоит ?)");
+            границы.push_back({{"Поиск остановлен через " + секунды + " с: вещи не сосчитаны в " +
+                                std::to_string(итог.НеСосчитаны) + " папках (в столбце items стоит ?)"}});
         return границы;
     }
 

@@ -36,6 +36,9 @@ bool Содержит(const fs::path& папка, const fs::path& путь) {
     return конецПапки == папка.end();
 }
 
+// How many entries of a folder are read between two looks at the clock.
+constexpr std::size_t ЗаписейМеждуВзглядамиНаЧасы = 64;
+
 struct Шаг {
     fs::path Папка;
     int Глубина;
@@ -73,19 +76,21 @@ private:
 }  // namespace
 
 ИтогПоискаСохранений НайтиСохранения(const std::vector<МестоПоиска>& места, const fs::path& дом, int глубина,
-                                     Часы::time_point срок) {
+                                     Часы::time_point срок, const ЧасыПоиска& часы) {
     ИтогПоискаСохранений итог;
     const fs::path настоящийДом = дом.empty() ? fs::path() : БезСсылок(дом);
     std::map<fs::path, int> пройденные;   // folder without links -> the smallest depth it was walked at
     std::map<fs::path, Находка> находки;  // by folder without links
-    for (std::size_t м = 0; м < места.size() && !итог.ПревышеноВремя; ++м) {
+    for (std::size_t м = 0; м < места.size(); ++м) {
         const МестоПоиска& место = места[м];
         const fs::path корень = БезСсылок(место.Корень);
+        const Часы::time_point срокМеста = СрокДоли(УзнатьВремя(часы), срок, места.size() - м);
+        bool прервано = false;
         // Breadth first: within a place, every folder is first reached at its smallest depth.
         std::deque<Шаг> очередь{{место.Корень, 0}};
         while (!очередь.empty()) {
-            if (Часы::now() >= срок) {
-                итог.ПревышеноВремя = true;
+            if (УзнатьВремя(часы) >= срокМеста) {
+                прервано = true;
                 break;
             }
             Шаг шаг = std::move(очередь.front());
@@ -93,15 +98,20 @@ private:
             const fs::path настоящая = БезСсылок(шаг.Папка);
             // Skipped only when walked as deep or shallower before: a folder first met near the depth
             // bound (through a link, or as part of another root) still yields what lies below it.
-            const auto [где, новая] = пройденные.emplace(настоящая, шаг.Глубина);
-            if (!новая) {
-                if (где->second <= шаг.Глубина) continue;
-                где->second = шаг.Глубина;
-            }
+            const auto где = пройденные.find(настоящая);
+            if (где != пройденные.end() && где->second <= шаг.Глубина) continue;
             const bool ссылкиWine = ПапкаПользователяWine(шаг.Папка);
             std::vector<std::string> имена;
+            std::vector<Шаг> ниже;
+            bool глубже = false;
+            std::size_t записей = 0;
             std::error_code код;
             for (fs::directory_iterator it(шаг.Папка, код), конец; !код && it != конец; it.increment(код)) {
+                // A folder of a hundred thousand entries takes long to read: the share holds inside it too.
+                if (++записей % ЗаписейМеждуВзглядамиНаЧасы == 0 && УзнатьВремя(часы) >= срокМеста) {
+                    прервано = true;
+                    break;
+                }
                 std::error_code нет;
                 const bool ссылка = it->is_symlink(нет);
                 const bool папка = it->is_directory(нет);  // through a link too
@@ -120,11 +130,18 @@ private:
                         continue;
                 }
                 if (шаг.Глубина >= глубина) {
-                    итог.ПревышенаГлубина = true;
+                    глубже = true;
                     continue;
                 }
-                очередь.push_back({it->path(), шаг.Глубина + 1});
+                ниже.push_back({it->path(), шаг.Глубина + 1});
             }
+            // A folder read in part counts for nothing: it is not taken as walked, and the place that
+            // reaches it next reads it whole.
+            if (прервано) break;
+            пройденные[настоящая] = шаг.Глубина;
+            итог.ПревышенаГлубина = итог.ПревышенаГлубина || глубже;
+            очередь.insert(очередь.end(), std::make_move_iterator(ниже.begin()),
+                           std::make_move_iterator(ниже.end()));
             if (код) {
                 // Named once, however many roads lead to it.
                 if (std::none_of(итог.Закрытые.begin(), итог.Закрытые.end(),
@@ -138,6 +155,10 @@ private:
             const auto [было, первая] = находки.emplace(настоящая, находка);
             if (!первая && шаг.Глубина < было->second.Глубина) было->second = std::move(находка);
         }
+        if (!прервано) continue;
+        итог.ПревышеноВремя = true;
+        if (std::find(итог.Прерванные.begin(), итог.Прерванные.end(), место.Надпись) == итог.Прерванные.end())
+            итог.Прерванные.push_back(место.Надпись);
     }
     std::vector<Находка> список;
     for (auto& [путь, находка] : находки) список.push_back(std::move(находка));
@@ -150,7 +171,7 @@ private:
 
 ИтогПоискаСохранений НайтиСохранения(const std::vector<МестоПоиска>& места, const fs::path& дом, int глубина,
                                      Часы::duration время) {
-    return НайтиСохранения(места, дом, глубина, Часы::now() + время);
+    return НайтиСохранения(места, дом, глубина, Часы::now() + время, {});
 }
 
 ЧислоВещейФайла СосчитатьВещи(const fs::path& путь, Часы::time_point срок) {

@@ -35,11 +35,46 @@ fs::path БезСсылок(const fs::path& путь) {
     return код ? путь.lexically_normal() : итог;
 }
 
-// The subfolders' names, sorted; none when the folder cannot be read.
-std::vector<std::string> Подпапки(const fs::path& папка) {
+// One look's share of the bound (ГраницаПрефиксов): its first ШаговВсегда steps are always taken,
+// the others until the time of its share is up.
+class Доля {
+public:
+    // `осталось`: the looks that share what is left of the bound, this one and those after it.
+    Доля(const ГраницаПрефиксов& граница, std::size_t осталось)
+        : часы_(&граница.Часы), срок_(СрокДоли(УзнатьВремя(граница.Часы), граница.Срок, осталось)) {}
+    // Whether one more step may be taken; once refused, none is.
+    bool Шагнуть() {
+        if (кончилась_) return false;
+        if (шагов_ >= ШаговВсегда && срок_ != std::chrono::steady_clock::time_point::max() &&
+            УзнатьВремя(*часы_) >= срок_) {
+            кончилась_ = true;
+            return false;
+        }
+        ++шагов_;
+        return true;
+    }
+    bool Кончилась() const { return кончилась_; }
+
+private:
+    const ЧасыПоиска* часы_;
+    std::chrono::steady_clock::time_point срок_;
+    std::size_t шагов_ = 0;
+    bool кончилась_ = false;
+};
+
+// The subfolders' names, sorted, as far as the share lets the look go (an entry a step) and through at
+// most `записей` entries; none when the folder cannot be read. `неполно` is set when either stopped it.
+std::vector<std::string> Подпапки(const fs::path& папка, Доля& доля, bool& неполно,
+                                  std::size_t записей = static_cast<std::size_t>(-1)) {
     std::vector<std::string> имена;
     std::error_code код;
+    std::size_t просмотрено = 0;
     for (fs::directory_iterator it(папка, код), конец; !код && it != конец; it.increment(код)) {
+        if (просмотрено == записей || !доля.Шагнуть()) {
+            неполно = true;
+            break;
+        }
+        ++просмотрено;
         std::error_code нет;
         if (it->is_directory(нет)) имена.push_back(СтрокаПути(it->path().filename()));
     }
@@ -91,27 +126,8 @@ private:
     std::set<fs::path> виденные_;
 };
 
-// The subfolders' names of a folder that may hold very many (~/Games), sorted, as far as the bound
-// lets the look go.
-std::vector<std::string> ПодпапкиВГраницах(const fs::path& папка, ГраницаПрефиксов& граница) {
-    std::vector<std::string> имена;
-    std::error_code код;
-    std::size_t просмотрено = 0;
-    for (fs::directory_iterator it(папка, код), конец; !код && it != конец; it.increment(код)) {
-        if (просмотрено == граница.Папок ||
-            (просмотрено % 64 == 0 && std::chrono::steady_clock::now() >= граница.Срок)) {
-            граница.Неполно = true;
-            break;
-        }
-        ++просмотрено;
-        std::error_code нет;
-        if (it->is_directory(нет)) имена.push_back(СтрокаПути(it->path().filename()));
-    }
-    std::sort(имена.begin(), имена.end());
-    return имена;
-}
-
-void НайтиSteam(const Окружение& о, Сборщик& сборщик) {
+// Steam's prefixes, within `доля`; false when it stopped the look.
+bool НайтиSteam(const Окружение& о, Сборщик& сборщик, Доля доля) {
     std::vector<fs::path> корни{о.Дом / ".steam/steam", о.Дом / ".steam/root"};
     for (const fs::path& данные : ПапкиДанных(о)) корни.push_back(данные / "Steam");
     const fs::path flatpak = о.Дом / ".var/app/com.valvesoftware.Steam";
@@ -121,10 +137,11 @@ void НайтиSteam(const Окружение& о, Сборщик& сборщи�
     std::vector<fs::path> библиотеки;
     std::set<fs::path> виденные;
     auto библиотека = [&](const fs::path& путь) {
-        if (!ЭтоПапка(путь)) return;
+        if (!доля.Шагнуть() || !ЭтоПапка(путь)) return;
         if (виденные.insert(БезСсылок(путь)).second) библиотеки.push_back(путь);
     };
     for (const fs::path& корень : корни) {
+        if (!доля.Шагнуть()) break;
         if (!ЭтоПапка(корень)) continue;
         библиотека(корень);
         for (const char* список : {"steamapps/libraryfolders.vdf", "config/libraryfolders.vdf"})
@@ -134,12 +151,17 @@ void НайтиSteam(const Окружение& о, Сборщик& сборщи�
 
     // By application number across all libraries, as Steam numbers them.
     std::multimap<unsigned long long, fs::path> по_номерам;
+    bool неполно = false;
     for (const fs::path& библ : библиотеки) {
         const fs::path данные = библ / "steamapps/compatdata";
-        for (const std::string& имя : Подпапки(данные))
+        for (const std::string& имя : Подпапки(данные, доля, неполно))
             if (ТолькоЦифры(имя) && имя.size() < 20) по_номерам.emplace(std::stoull(имя), данные / имя / "pfx");
     }
-    for (const auto& [номер, pfx] : по_номерам) сборщик.Добавить(pfx, "C: (Steam " + std::to_string(номер) + ")");
+    for (const auto& [номер, pfx] : по_номерам) {
+        if (!доля.Шагнуть()) break;
+        сборщик.Добавить(pfx, "C: (Steam " + std::to_string(номер) + ")");
+    }
+    return !неполно && !доля.Кончилась();
 }
 
 }  // namespace
@@ -173,7 +195,8 @@ std::vector<ПрефиксWine> НайтиПрефиксы(const Окружен�
     if (о.Дом.empty()) return итог;
     Сборщик сборщик(итог);
     сборщик.Добавить(о.Дом / ".wine", "C: (Wine ~/.wine)");
-    НайтиSteam(о, сборщик);
+    // Steam's, Bottles' and ~/Games' looks share the bound, in this order.
+    if (!НайтиSteam(о, сборщик, Доля(граница, 3))) граница.НеполноSteam = true;
     // Bottles' places hold prefixes only and are looked at before ~/Games, which may hold anything
     // (a home with a huge ~/Games still finds them); they are listed after Lutris' all the same.
     std::vector<ПрефиксWine> бутылки;
@@ -181,16 +204,20 @@ std::vector<ПрефиксWine> НайтиПрефиксы(const Окружен�
     std::vector<fs::path> местаБутылок;
     for (const fs::path& данные : ПапкиДанных(о)) местаБутылок.push_back(данные / "bottles/bottles");
     местаБутылок.push_back(о.Дом / ".var/app/com.usebottles.bottles/data/bottles/bottles");
+    Доля доляБутылок(граница, 2);
     for (const fs::path& папка : местаБутылок)
-        for (const std::string& имя : Подпапки(папка)) сборщик.Добавить(папка / имя, "C: (Bottles: " + имя + ")");
-    сборщик.Куда(итог);
-    for (const std::string& имя : ПодпапкиВГраницах(о.Дом / "Games", граница)) {
-        if (std::chrono::steady_clock::now() >= граница.Срок) {
-            граница.Неполно = true;
-            break;
+        for (const std::string& имя : Подпапки(папка, доляБутылок, граница.НеполноBottles)) {
+            if (!доляБутылок.Шагнуть()) break;
+            сборщик.Добавить(папка / имя, "C: (Bottles: " + имя + ")");
         }
+    if (доляБутылок.Кончилась()) граница.НеполноBottles = true;
+    сборщик.Куда(итог);
+    Доля доляGames(граница, 1);
+    for (const std::string& имя : Подпапки(о.Дом / "Games", доляGames, граница.Неполно, граница.Папок)) {
+        if (!доляGames.Шагнуть()) break;
         сборщик.Добавить(о.Дом / "Games" / имя, "C: (Lutris: " + имя + ")");
     }
+    if (доляGames.Кончилась()) граница.Неполно = true;
     итог.insert(итог.end(), бутылки.begin(), бутылки.end());
     return итог;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Where a game started through Wine keeps its C: drive on Linux: the Wine prefixes in the places that
-// Wine, Steam (Proton), Lutris and Bottles make them. Only those places are looked at; nothing is
-// walked deeper than one folder per prefix.
+// Wine, Steam (Proton), Lutris and Bottles make them. Only those places are looked at, within a time
+// they share; nothing is walked deeper than one folder per prefix.
+
+#include "places/time_share.h"
 
 #include <chrono>
 #include <cstddef>
@@ -31,13 +33,22 @@ struct ПрефиксWine {
 // A folder holding drive_c/ and system.reg.
 bool ЭтоПрефикс(const std::filesystem::path& папка);
 
-// How far the look through ~/Games (Lutris' prefixes among whatever else a player keeps there) may go:
-// until `Срок`, and through at most `Папок` of its entries. The fixed places come first and are
-// always looked at. `Неполно` tells that the bound stopped it.
+inline constexpr std::size_t ШаговВсегда = 64;
+
+// How far the look for prefixes may go: until `Срок`, which the looks that may meet very many folders
+// share in turn (СрокДоли): Steam's compatdata folders, Bottles' places, then ~/Games (Lutris'
+// prefixes among whatever else a player keeps there), which goes through at most `Папок` of its
+// entries. Each of the three always takes its first `ШаговВсегда` steps (an entry read, a prefix
+// checked), however late, so that none is left unlooked at; past them it stops when its share is
+// used. ~/.wine and $WINEPREFIX are always looked at. What the bound stopped is told: `Неполно` for
+// ~/Games, `НеполноSteam` and `НеполноBottles` for the others. `Часы` tell the time.
 struct ГраницаПрефиксов {
     std::chrono::steady_clock::time_point Срок = std::chrono::steady_clock::time_point::max();
     std::size_t Папок = 5000;
+    ЧасыПоиска Часы;
     bool Неполно = false;
+    bool НеполноSteam = false;
+    bool НеполноBottles = false;
 };
 
 // The prefixes in the fixed places, each once: ~/.wine, then Steam's by application number, then

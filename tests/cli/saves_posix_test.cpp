@@ -164,6 +164,36 @@ TEST(КомандаSaves, СчётВСрокИНепрочитанныеПапк
     EXPECT_EQ(итог.Сообщения.find(закрыта), итог.Сообщения.rfind(закрыта)) << "named once";
 }
 
+// The prefixes share the search's time: one whose folders are slow to read is stopped at its share
+// and named at the end as the prefix column lists it, and the saves of the other prefixes are still
+// found and counted. Its folders lie 150 levels below /, where resolving a path takes about a
+// millisecond, so its 1500 take seconds; each other prefix needs a few milliseconds of a share of
+// about a quarter of a second.
+TEST(КомандаSaves, МедленныйПрефиксНеЗаслоняетДругие) {
+    ДомСИграми игры;
+    ВременнаяПапка далеко;
+    fs::path глубокий = fs::canonical(далеко.Путь());
+    for (int i = 0; i < 150; ++i) глубокий /= "d";
+    СделатьПрефикс(глубокий, "игрок");
+    ПоложитьИгру(глубокий / "drive_c/save", "items.000", 7);  // read before its time runs out
+    for (int i = 0; i < 1500; ++i) fs::create_directories(глубокий / "drive_c/куча" / std::to_string(i));
+    fs::remove_all(игры.дом.Дом() / ".wine");
+    fs::create_directory_symlink(глубокий, игры.дом.Дом() / ".wine");
+
+    const auto итог = Выполнить({"saves"});
+    EXPECT_EQ(итог.Код, cli::КодГотово) << итог.Сообщения;
+    for (const std::string& строка : {"C: (Wine ~/.wine)\t" + (глубокий / "drive_c/save").string() + "\t7\n",
+                                      "C: (Steam 12345)\t" + игры.steam.string() + "\t2\n",
+                                      "C: (Bottles: Игры)\t" + игры.бутылка.string() + "\t?\n"})
+        EXPECT_NE(итог.Вывод.find(строка), std::string::npos) << строка << итог.Вывод;
+    EXPECT_NE(итог.Сообщения.find("За 2 с, отведенные на поиск, просмотрены не все папки в этих местах:\n"
+                                  "C: (Wine ~/.wine)\n"),
+              std::string::npos)
+        << итог.Сообщения;
+    EXPECT_EQ(итог.Сообщения.find("C: (Steam"), std::string::npos) << итог.Сообщения;
+    EXPECT_EQ(итог.Сообщения.find("C: (Bottles"), std::string::npos) << итог.Сообщения;
+}
+
 // A note naming a path with a line feed in it stays one line, the line feed escaped.
 TEST(КомандаSaves, ЗаметкаСПереводомСтрокиВПутиОднойСтрокой) {
     ДомСИграми игры;

@@ -1,12 +1,15 @@
 #pragma once
 // A home folder of a Linux player, made of files under /tmp: a Wine prefix in each of the places that
 // Wine, Steam (native, with a second library, and Flatpak), Lutris and Bottles use, and a few folders
-// that look like prefixes but are not, or lie where nobody looks.
+// that look like prefixes but are not, or lie where nobody looks. And a clock that makes the places'
+// searches take the same time on every machine.
 
 #include "common/item_fixture.h"
 #include "places/wine_prefixes.h"
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,14 @@ private:
     ВременнаяПапка библиотека_;
     std::filesystem::path дом_;
 };
+
+// A clock for the places' searches that moves on a millisecond each time it is read, from the steady
+// clock's zero: a search reads it at each step it takes, so its time is the work it does, the same on
+// any machine.
+inline ЧасыПоиска ЧасыПоШагам() {
+    auto сейчас = std::make_shared<std::chrono::steady_clock::time_point>();
+    return [сейчас] { return *сейчас += std::chrono::milliseconds(1); };
+}
 
 // Sets an environment variable (or unsets it, for nullptr) until the end of the scope.
 class ПеременнаяОкружения {

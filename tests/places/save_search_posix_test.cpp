@@ -1,7 +1,7 @@
 // Finding saved games inside Wine prefixes: which folders count, which links are followed, the depth
-// and time bounds, and the item count taken without writing a byte. Also the item file's name in any
-// letter case, as the editor opens it (two spellings side by side are among the failed openings in
-// open_test.cpp).
+// and time bounds (the time shared among the places), and the item count taken without writing a
+// byte. Also the item file's name in any letter case, as the editor opens it (two spellings side by
+// side are among the failed openings in open_test.cpp).
 
 #include "common/fake_home.h"
 #include "common/system_support.h"
@@ -103,6 +103,87 @@ TEST(ПоискСохранений, ГраницыГлубиныИВремен�
                                             std::chrono::steady_clock::duration{});
     EXPECT_TRUE(безВремени.Папки.empty());
     EXPECT_TRUE(безВремени.ПревышеноВремя);
+    EXPECT_EQ(безВремени.Прерванные, (std::vector<std::string>{"R", "S"}));
+}
+
+std::vector<std::string> Надписи(const ИтогПоискаСохранений& итог) {
+    std::vector<std::string> надписи;
+    for (const auto& п : итог.Папки) надписи.push_back(п.Надпись);
+    return надписи;
+}
+
+// `записей` entries in `папка`: links to one empty file, the quickest entries to make.
+void ЗаполнитьПапку(const fs::path& папка, int записей) {
+    fs::create_directories(папка);
+    std::ofstream(папка / "0");
+    for (int i = 1; i < записей; ++i) fs::create_hard_link(папка / "0", папка / std::to_string(i));
+}
+
+// The places share the search's time, each taking what is left divided by the places still to come:
+// a place of many folders, or of one folder of very many entries, is stopped at its share and named,
+// what it found until then is kept, and every place after it is still walked; what a quick place
+// leaves goes to those after it. On the step clock a folder costs a millisecond, and so do 64 entries
+// of one; the places share 100 ms.
+TEST(ПоискСохранений, МестаДелятВремя) {
+    ВременнаяПапка папка;
+    // Each place holds a save one level down, read before anything below it.
+    const auto место = [&](const std::string& имя, int папок, int записей) {
+        const fs::path корень = папка.Путь() / имя;
+        ПоложитьИгру(корень / "save");
+        for (int i = 0; i < папок; ++i) fs::create_directories(корень / "куча" / std::to_string(i));
+        if (записей > 0) ЗаполнитьПапку(корень / "x/широкая", записей);
+    };
+    for (const char* имя : {"A", "B", "C"}) место(имя, 0, 0);
+    место("Много", 300, 0);  // 300 ms
+    место("ЕщёМного", 300, 0);
+    место("Средне", 50, 0);    // more than a fourth of 100 ms, less than what three quick places leave
+    место("Широко", 0, 4000);  // one folder of 62 ms
+
+    const struct Случай {
+        const char* Описание;
+        std::vector<std::string> Места;
+        std::vector<std::string> Прерванные;
+    } случаи[] = {
+        {"heavy first", {"Много", "A", "B", "C"}, {"Много"}},
+        {"heavy last", {"A", "B", "C", "Много"}, {"Много"}},
+        {"two heavy", {"Много", "A", "ЕщёМного", "B"}, {"Много", "ЕщёМного"}},
+        {"time left over goes on", {"A", "B", "C", "Средне"}, {}},
+        {"no more than its share", {"Средне", "A", "B", "C"}, {"Средне"}},
+        {"one wide folder", {"Широко", "A", "B", "C"}, {"Широко"}},
+        {"time enough", {"A", "B", "C"}, {}},
+    };
+    for (const Случай& с : случаи) {
+        SCOPED_TRACE(с.Описание);
+        std::vector<МестоПоиска> места;
+        for (const std::string& имя : с.Места) места.push_back({имя, папка.Путь() / имя});
+        const auto итог = НайтиСохранения(места, {}, ГлубинаПоискаСохранений,
+                                          std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(100),
+                                          ЧасыПоШагам());
+        EXPECT_EQ(Надписи(итог), с.Места);  // every place's save, the stopped ones' too
+        EXPECT_EQ(итог.Прерванные, с.Прерванные);
+        EXPECT_EQ(итог.ПревышеноВремя, !с.Прерванные.empty());
+    }
+}
+
+// A folder that a place was reading when its time ran out is not taken as walked: the next place that
+// reaches it (both prefixes link the home's Documents) reads it whole and finds the save below it. On
+// the step clock A reaches Documents at about 70 ms of its 100 and would need 62 more for its 4000
+// entries; B, with the 100 ms left, gets there in 6 and reads it in the same 62.
+TEST(ПоискСохранений, ПапкуПрерванногоМестаЧитаетСледующее) {
+    ВременнаяПапка дом;
+    const fs::path документы = дом.Путь() / "Documents";
+    ЗаполнитьПапку(документы, 4000);
+    ПоложитьИгру(документы / "save");
+    for (const char* имя : {"a", "b"}) {
+        СделатьПрефикс(дом.Путь() / имя, "u");
+        fs::create_directory_symlink(документы, дом.Путь() / имя / "drive_c/users/u/Documents");
+    }
+    for (int i = 0; i < 64; ++i) fs::create_directory(дом.Путь() / "a/drive_c" / std::to_string(i));
+    const auto итог = НайтиСохранения(
+        {{"A", дом.Путь() / "a/drive_c"}, {"B", дом.Путь() / "b/drive_c"}}, дом.Путь(), ГлубинаПоискаСохранений,
+        std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(200), ЧасыПоШагам());
+    EXPECT_EQ(Папки(итог, дом.Путь()), std::vector<std::string>{"B b/drive_c/users/u/Documents/save"});
+    EXPECT_EQ(итог.Прерванные, std::vector<std::string>{"A"});
 }
 
 TEST(ПоискСохранений, СчётВещейНичегоНеПишет) {

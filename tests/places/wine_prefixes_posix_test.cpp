@@ -1,11 +1,13 @@
 // The Wine prefixes a Linux player's games live in: found in the fixed places of Wine, Steam, Lutris
-// and Bottles, named as the player knows them, each once, and nowhere else.
+// and Bottles, named as the player knows them, each once, and nowhere else, within a bound the places
+// share.
 
 #include "common/fake_home.h"
 #include "places/wine_prefixes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +150,63 @@ TEST(ПрефиксыWine, ОгромнаяПапкаGamesНеМешаетИзв
     ГраницаПрефиксов просторная;
     EXPECT_EQ(НайтиПрефиксы(дом.ОкружениеДома(), просторная).size(), дом.Префиксы().size());
     EXPECT_FALSE(просторная.Неполно);
+}
+
+// Steam's compatdata, Bottles' places and ~/Games share the look's bound in turn: one of 500 folders
+// is stopped at its share and said to be, the others are looked through all the same (40 more bottles
+// and 40 more Lutris prefixes take more steps than a look always may, so a look that took more than
+// its share would leave the next one short), and the whole look ends at the bound. On the step clock
+// each step past a look's first ШаговВсегда costs a millisecond; the bound is 300 ms, and 500 folders
+// take 500.
+TEST(ПрефиксыWine, МестаДелятВремяПоиска) {
+    const std::string compatdata = ".local/share/Steam/steamapps/compatdata",
+                      бутылки = ".local/share/bottles/bottles";
+    const struct Случай {
+        const char* Описание;
+        std::vector<std::string> Огромные;  // given 500 folders that are no prefixes
+        bool Steam, Bottles, Games;         // the looks the bound stops
+    } случаи[] = {
+        {"steam", {compatdata}, true, false, false},
+        {"bottles", {бутылки}, false, true, false},
+        {"games", {"Games"}, false, false, true},
+        {"all", {compatdata, бутылки, "Games"}, true, true, true},
+    };
+    for (const Случай& с : случаи) {
+        SCOPED_TRACE(с.Описание);
+        const ПоддельныйДом дом;
+        std::vector<std::string> ждём;
+        for (const auto& п : дом.Префиксы()) ждём.push_back(п.Надпись);
+        for (int i = 0; i < 40; ++i) {
+            const std::string имя = "игра " + std::to_string(100 + i);
+            СделатьПрефикс(дом.Дом() / бутылки / имя);
+            ждём.push_back("C: (Bottles: " + имя + ")");
+            СделатьПрефикс(дом.Дом() / "Games" / имя);
+            ждём.push_back("C: (Lutris: " + имя + ")");
+        }
+        for (const std::string& папка : с.Огромные)
+            for (int i = 0; i < 500; ++i) fs::create_directory(дом.Дом() / папка / std::to_string(100000 + i));
+
+        ГраницаПрефиксов граница;
+        граница.Часы = ЧасыПоШагам();
+        граница.Срок = std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(300);
+        std::vector<std::string> надписи;
+        for (const auto& п : НайтиПрефиксы(дом.ОкружениеДома(), граница)) надписи.push_back(п.Надпись);
+        EXPECT_EQ(граница.НеполноSteam, с.Steam);
+        EXPECT_EQ(граница.НеполноBottles, с.Bottles);
+        EXPECT_EQ(граница.Неполно, с.Games);
+        EXPECT_LE(граница.Часы(), граница.Срок + std::chrono::milliseconds(10));
+        // Every look the bound did not stop found all its prefixes.
+        const auto остановлен = [&](const std::string& надпись) {
+            return (с.Steam && надпись.starts_with("C: (Steam")) ||
+                   (с.Bottles && надпись.starts_with("C: (Bottles")) ||
+                   (с.Games && надпись.starts_with("C: (Lutris"));
+        };
+        std::erase_if(надписи, остановлен);
+        std::erase_if(ждём, остановлен);
+        std::sort(надписи.begin(), надписи.end());
+        std::sort(ждём.begin(), ждём.end());
+        EXPECT_EQ(надписи, ждём);
+    }
 }
 
 }  // namespace
