@@ -381,7 +381,12 @@ fs::path ПутьЖурнала(const fs::path& файл) {
     if (!естьЖурнал && ВременныеЖурналы(журнал).empty()) return итог;
 
     ОшибкаВВ ошибка;
-    auto сохранение = ФайлВещей::Открыть(файл, ошибка);
+    // A device or FIFO by that name is never opened, in any mode: some have effects of their own.
+    std::unique_ptr<ФайлВещей> сохранение;
+    if (fs::is_regular_file(ПутьИзUtf8(файл), код))
+        сохранение = ФайлВещей::Открыть(файл, ошибка);
+    else
+        ошибка = код ? ОшибкаИзКода(код) : ОшибкаПоКоду(ENXIO);
     if (!сохранение) {
         if (!естьЖурнал) return итог;
         return НеВозвращен(

@@ -326,28 +326,34 @@ TEST(КоманднаяСтрока, УбитыйBackupУбираетсяСле�
 // by `backup` and `restore` from its type, never opened: a writer waiting on the FIFO is never let
 // through by them.
 TEST(КоманднаяСтрока, КопииНеОткрываютFifoВместоФайла) {
-    ИграСХранилищем игра;
-    ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
-    fs::remove(игра.путь);
-    ASSERT_EQ(mkfifo(игра.путь.c_str(), 0600), 0);
-    std::atomic<bool> отпущен{false}, открыт{false};
-    std::thread писатель([&] {
-        const int fd = open(игра.путь.c_str(), O_WRONLY);  // returns once a reader opens the FIFO
-        if (!отпущен) открыт = true;
-        if (fd >= 0) close(fd);
-    });
-    for (const auto& команда : std::vector<std::vector<std::string>>{{"backup", "{DIR}"}, {"restore", "{DIR}"}}) {
-        const Итог итог = игра.Выполнить(команда);
-        EXPECT_NE(итог.Код, 0) << команда[0];
-        EXPECT_NE(итог.Сообщения.find("не обычный файл"), std::string::npos)
-            << команда[0] << ": " << итог.Сообщения;
+    // With a rollback journal beside it too: its playback opens the item file for writing.
+    for (const bool сЖурналом : {false, true}) {
+        SCOPED_TRACE(сЖурналом ? "with a journal" : "without a journal");
+        ИграСХранилищем игра;
+        ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, 0);
+        fs::remove(игра.путь);
+        ASSERT_EQ(mkfifo(игра.путь.c_str(), 0600), 0);
+        if (сЖурналом) ЗаписатьФайл(игра.путь + ".itemed-journal", {'x'});
+        std::atomic<bool> отпущен{false}, открыт{false};
+        std::thread писатель([&] {
+            const int fd = open(игра.путь.c_str(), O_WRONLY);  // returns once a reader opens the FIFO
+            if (!отпущен) открыт = true;
+            if (fd >= 0) close(fd);
+        });
+        for (const auto& команда :
+             std::vector<std::vector<std::string>>{{"backup", "{DIR}"}, {"restore", "{DIR}"}}) {
+            const Итог итог = игра.Выполнить(команда);
+            EXPECT_NE(итог.Код, 0) << команда[0];
+            EXPECT_NE(итог.Сообщения.find("не обычный файл"), std::string::npos)
+                << команда[0] << ": " << итог.Сообщения;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        отпущен = true;
+        const int читатель = open(игра.путь.c_str(), O_RDONLY | O_NONBLOCK);
+        писатель.join();
+        if (читатель >= 0) close(читатель);
+        EXPECT_FALSE(открыт) << "the FIFO was opened";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    отпущен = true;
-    const int читатель = open(игра.путь.c_str(), O_RDONLY | O_NONBLOCK);
-    писатель.join();
-    if (читатель >= 0) close(читатель);
-    EXPECT_FALSE(открыт) << "the FIFO was opened";
 }
 
 // The state folder reached through a bind mount of the save folder itself: the paths' text differs,
