@@ -156,7 +156,11 @@ fs::path ПолныйПуть(const fs::path& папка) {
     return полный;
 }
 
-std::string ИмяХранилища(const fs::path& папка, const ХешПути& хеш) {
+namespace копии {
+
+// The store's name as versions before this one gave it: the save folder's name as it is, control
+// characters and all.
+std::string ИмяХранилищаДословно(const fs::path& папка, const ХешПути& хеш) {
     std::string имя = СтрокаПути(папка.filename());
     if (имя.empty()) имя = "root";
     if (имя.size() > ДлинаИмениПапки) {
@@ -169,6 +173,17 @@ std::string ИмяХранилища(const fs::path& папка, const ХешП�
     std::string цифры = хеш ? хеш(путь) : Sha256(путь);
     цифры.resize(std::min(цифры.size(), ЦифрХеша));
     return имя + "-" + цифры;
+}
+
+}  // namespace копии
+
+std::string ИмяХранилища(const fs::path& папка, const ХешПути& хеш) {
+    // A control character (a line break, a tab) would make every path of the store one that cannot
+    // be printed on a line and given back as it is; the hash keeps the name apart all the same.
+    std::string имя = ИмяХранилищаДословно(папка, хеш);
+    for (char& c : имя)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+    return имя;
 }
 
 bool ВПапкеИгры(const fs::path& папка, const fs::path& каталог) {
@@ -351,6 +366,13 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
     }
     const fs::path полный = ПолныйПуть(файл.parent_path().empty() ? fs::path(".") : файл.parent_path());
     auto каталог = состояние / "backups" / ПутьИзUtf8(ИмяХранилища(полный, хеш));
+    // A store named with the folder's control characters, as before, takes its new name.
+    if (const fs::path прежний = состояние / "backups" / ПутьИзUtf8(ИмяХранилищаДословно(полный, хеш));
+        прежний != каталог) {
+        std::error_code к;
+        if (!fs::exists(каталог, к) && fs::is_directory(fs::symlink_status(прежний, к)))
+            fs::rename(прежний, каталог, к);
+    }
 
     std::error_code код;
     if (ВПапкеИгры(полный, каталог)) {

@@ -266,6 +266,10 @@ TEST(ХранилищеКопий, ИмяВлезаетВ255Байт) {
         EXPECT_EQ(имя.substr(0, с.Читаемая), с.Имя.substr(0, с.Читаемая));
         EXPECT_EQ(имя.substr(с.Читаемая + 1), Sha256("/home/me/" + с.Имя).substr(0, 32));
     }
+    // A control character in the folder's name would leave every path of the store unprintable on a
+    // line as it is.
+    EXPECT_EQ(ИмяХранилища(ПутьИзUtf8("/home/me/a\nb\tc\x7f")),
+              "a_b_c_-" + Sha256("/home/me/a\nb\tc\x7f").substr(0, 32));
 }
 
 // Two save folders of the same name whose hashes meet share one store folder: the second is refused,

@@ -386,6 +386,38 @@ TEST(КоманднаяСтрока, ХранилищеВПапкеИгрыЧе�
     return {код, вывод.str(), сообщения.str()};
 }
 
+// A save folder with a line break in its name: the store's name leaves it out, so that the path
+// `backup` prints is one `restore` takes back as it is; a store named with it, as before, is found.
+TEST(КоманднаяСтрока, ПутьКопииПапкиСПереводомСтрокиБеретсяОбратно) {
+    ИграСХранилищем игра;
+    const fs::path папка = игра.папка.Путь() / "Сохранение\n2";
+    fs::create_directory(папка);
+    fs::copy_file(игра.путь, папка / "items.000");
+    const Итог первая = ВыполнитьЗдесь({"backup", папка.string()});
+    ASSERT_EQ(первая.Код, cli::КодГотово) << первая.Сообщения;
+    const fs::path хранилище = игра.Хранилище();
+    const std::string имя = хранилище.filename().string();
+    ASSERT_TRUE(имя.starts_with("Сохранение_2-")) << имя;
+    // As an earlier version named it.
+    fs::rename(хранилище,
+               хранилище.parent_path() / ("Сохранение\n2" + имя.substr(std::string("Сохранение_2").size())));
+    const auto прежние = ПрочестьВесьФайл((папка / "items.000").string());
+    auto правленые = прежние;
+    правленые[правленые.size() - 1] ^= 1;
+    ЗаписатьФайл((папка / "items.000").string(), правленые);
+    const Итог вторая = ВыполнитьЗдесь({"backup", папка.string()});
+    ASSERT_EQ(вторая.Код, cli::КодГотово) << вторая.Сообщения;
+    EXPECT_EQ(игра.Хранилище(), хранилище);
+    EXPECT_EQ(игра.Копии().size(), 2u);
+
+    std::string путь = первая.Вывод;
+    ASSERT_TRUE(путь.ends_with("\n"));
+    путь.pop_back();
+    const Итог восстановление = ВыполнитьЗдесь({"restore", папка.string(), путь});
+    EXPECT_EQ(восстановление.Код, cli::КодГотово) << восстановление.Сообщения;
+    EXPECT_EQ(ПрочестьВесьФайл((папка / "items.000").string()), прежние);
+}
+
 TEST(КоманднаяСтрока, BackupsНечитаемогоХранилищаГоворитПочемуАНеЧтоКопийНет) {
     ИграСХранилищем игра;
     ASSERT_EQ(игра.Выполнить({"backup", "{DIR}"}).Код, cli::КодГотово);
