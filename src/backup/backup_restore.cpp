@@ -9,6 +9,7 @@
 #include "file/utf8_path.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -409,8 +410,11 @@ private:
             итог.Ошибка = ОшибкаПоКоду(КодЗаКонцомФайла);
             return итог;
         }
+        // The library's comparison first: a piece that holds no difference costs no loop of ours.
         const auto [первый, _] =
-            std::mismatch(новые.begin(), новые.begin() + static_cast<std::ptrdiff_t>(кусок), старые.begin());
+            std::memcmp(новые.data(), старые.data(), кусок) == 0
+                ? std::pair(новые.begin() + static_cast<std::ptrdiff_t>(кусок), старые.begin())
+                : std::mismatch(новые.begin(), новые.begin() + static_cast<std::ptrdiff_t>(кусок), старые.begin());
         if (первый != новые.begin() + static_cast<std::ptrdiff_t>(кусок)) {
             std::size_t конец = кусок;
             while (новые[конец - 1] == старые[конец - 1]) --конец;
