@@ -607,8 +607,16 @@ std::string ЗанятДругойКопией(const std::string& файл) {
                                            const std::optional<Отпечаток>& сохранить) const {
     Перемена перемена;
     ИтогКопий итог = СкопироватьВОткрытое(открытое, файл, перемена);
-    // A state the store held already adds no backup, so none is too many.
-    if (итог.Новая) итог.Известить = Проредить(открытое, сохранить, итог.Удалены);
+    // Also after a state the store held already: restores, which prune nothing, may have left it
+    // above its limit.
+    if (!итог.Копия) return итог;
+    if (auto отказы = Проредить(открытое, сохранить, итог.Удалены); отказы && итог.Известить) {
+        auto& строки = итог.Известить->Строки;
+        строки.insert(строки.end(), отказы->Строки.begin(), отказы->Строки.end());
+        итог.Известить->Значок = Значок::Предупреждение;
+    } else if (отказы) {
+        итог.Известить = std::move(отказы);
+    }
     return итог;
 }
 
