@@ -17,7 +17,7 @@ itemed_deps() {
         desktop-file-utils
     )
     if [[ "${1:-build}" == bench ]]; then
-        pkgs+=(hyperfine ripgrep time python3)
+        pkgs+=(hyperfine ripgrep time python3 openssl)
     fi
     if [[ "${1:-build}" == windows ]]; then
         pkgs+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine wine64)
