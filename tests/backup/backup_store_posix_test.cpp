@@ -14,8 +14,11 @@
 #include <filesystem>
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <set>
+#include <thread>
 
 #include <unistd.h>
 
@@ -206,6 +209,71 @@ TEST(ХранилищеКопий, СостояниеВПривязкеПапк�
     EXPECT_FALSE(ХранилищеКопий::Для(файл, отказ));
     const std::string текст = отказ.Известить ? отказ.Известить->Текст("\n") : "";
     EXPECT_NE(текст.find("лежит в папке игры"), std::string::npos) << текст;
+}
+
+}  // namespace
+}  // namespace itemed::test
+
+namespace itemed::test {
+namespace {
+
+// ---- Readers take no lock ------------------------------------------------------------------------------
+
+// A listing while backups rename their states to the newest, over and over: it neither waits nor
+// fails, and shows every backup once, never a temporary file, a backup twice or one missing.
+TEST(ХранилищеКопий, СписокВоВремяПереименованийЦел) {
+    СохранениеСКопией сохранение;
+    ASSERT_TRUE(сохранение.хранилище);
+    const ХранилищеКопий& хранилище = *сохранение.хранилище;
+    std::vector<std::vector<std::uint8_t>> состояния;
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        ВещьДляФайла вещь{"Axe"};
+        вещь.С(Ряд::Доспех, 200 + i);
+        состояния.push_back(СобратьФайл({вещь}).Байты);
+        ЗаписатьФайл(сохранение.файл, состояния.back());
+        ASSERT_TRUE(хранилище.Сделать().Новая);
+    }
+    std::atomic<bool> готово{false};
+    std::thread писатель([&] {
+        // Each backup of a state held renames its backup to the next number.
+        for (int i = 0; i < 60; ++i) {
+            ЗаписатьФайл(сохранение.файл, состояния[static_cast<std::size_t>(i * 5 % 12)]);
+            EXPECT_EQ(хранилище.Сделать().Итог, Исход::Готово);
+        }
+        готово = true;
+    });
+    int списков = 0;
+    while (!готово || списков == 0) {
+        std::vector<РезервнаяКопия> копии;
+        ASSERT_EQ(хранилище.Перечислить(копии).Итог, Исход::Готово);
+        std::set<std::string> хеши;
+        for (const auto& к : копии) хеши.insert(к.Хеш);
+        EXPECT_EQ(копии.size(), 12u);
+        EXPECT_EQ(хеши.size(), 12u);
+        ++списков;
+    }
+    писатель.join();
+    EXPECT_GT(списков, 0);
+}
+
+// A store on a read-only disk is listed and checked: readers open nothing for writing. A backup
+// there is refused with the reason.
+TEST(ХранилищеКопий, ХранилищеТолькоДляЧтенияЧитается) {
+    СохранениеСКопией сохранение;
+    ASSERT_TRUE(сохранение.хранилище);
+    const ХранилищеКопий& хранилище = *сохранение.хранилище;
+    ASSERT_TRUE(хранилище.Сделать().Новая);
+    ЗаписатьФайл(сохранение.файл, СобратьФайл({ВещьДляФайла{"Bow"}}).Байты);
+    ASSERT_TRUE(хранилище.Сделать().Новая);
+    const МонтированиеТолькоДляЧтения только(сохранение.состояние.Путь(), сохранение.состояние.Путь());
+    if (!только.Отказ().empty()) GTEST_SKIP() << только.Отказ();
+    std::vector<РезервнаяКопия> копии;
+    const ИтогКопий список = хранилище.Перечислить(копии);
+    ASSERT_EQ(список.Итог, Исход::Готово) << (список.Известить ? список.Известить->Текст("\n") : "");
+    ASSERT_EQ(копии.size(), 2u);
+    for (const auto& к : копии) EXPECT_EQ(хранилище.ПроверитьКопию(к).Итог, Исход::Готово);
+    ЗаписатьФайл(сохранение.файл, СобратьФайл({ВещьДляФайла{"Cap"}}).Байты);
+    EXPECT_EQ(хранилище.Сделать().Итог, Исход::ОшибкаФайла);
 }
 
 }  // namespace
