@@ -180,9 +180,16 @@ std::string ИмяХранилищаДословно(const fs::path& папка,
 std::string ИмяХранилища(const fs::path& папка, const ХешПути& хеш) {
     // A control character (a line break, a tab) would make every path of the store one that cannot
     // be printed on a line and given back as it is; the hash keeps the name apart all the same.
-    std::string имя = ИмяХранилищаДословно(папка, хеш);
-    for (char& c : имя)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+    const std::string дословно = ИмяХранилищаДословно(папка, хеш);
+    std::string имя;
+    for (std::size_t i = 0; i < дословно.size(); ++i) {
+        const auto c = static_cast<unsigned char>(дословно[i]);
+        const bool c1 = c == 0xC2 && i + 1 < дословно.size() &&
+                        static_cast<unsigned char>(дословно[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(дословно[i + 1]) <= 0x9F;  // U+0080..U+009F
+        if (c1) ++i;
+        имя += c < 0x20 || c == 0x7F || c1 ? '_' : дословно[i];
+    }
     return имя;
 }
 

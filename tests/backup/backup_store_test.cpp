@@ -268,8 +268,8 @@ TEST(ХранилищеКопий, ИмяВлезаетВ255Байт) {
     }
     // A control character in the folder's name would leave every path of the store unprintable on a
     // line as it is.
-    EXPECT_EQ(ИмяХранилища(ПутьИзUtf8("/home/me/a\nb\tc\x7f")),
-              "a_b_c_-" + Sha256("/home/me/a\nb\tc\x7f").substr(0, 32));
+    EXPECT_EQ(ИмяХранилища(ПутьИзUtf8("/home/me/a\nb\tc\x7f\xc2\x85ж")),
+              "a_b_c__ж-" + Sha256("/home/me/a\nb\tc\x7f\xc2\x85ж").substr(0, 32));
 }
 
 // Two save folders of the same name whose hashes meet share one store folder: the second is refused,

@@ -740,19 +740,20 @@ TEST(КоманднаяСтрока, КомандыКопийБерутЛюбо�
     struct Случай {
         const char* Описание;
         std::string Имя;
-        std::string Видно;  // how the name shows in messages and output
+        std::string Видно;      // how the name shows in messages and output
+        std::string Хранилище;  // how it shows in the store's name: control characters as _
     };
     std::string длинное;
     for (int i = 0; i < 127; ++i) длинное += "ж";
     длинное += "x";  // 255 bytes
     const Случай случаи[] = {
-        {"255 bytes", длинное, длинное},
+        {"255 bytes", длинное, длинное, длинное},
 #ifndef _WIN32  // Windows allows no control character in a name
         {"controls",
          std::string("a\x1b]0;x\x07"
                      "b\nc\xc2\x85"
                      "d"),
-         "a\\x1b]0;x\\x07b\\nc\\x85d"},
+         "a\\x1b]0;x\\x07b\\nc\\x85d", "a_]0;x_b_c_d"},
 #endif
     };
     for (const Случай& с : случаи) {
@@ -765,7 +766,8 @@ TEST(КоманднаяСтрока, КомандыКопийБерутЛюбо�
 
         const Итог копия = Запустить({"backup", папка}, выводы.Путь());
         ASSERT_EQ(копия.Код, 0) << копия.Сообщения;
-        EXPECT_NE(копия.Вывод.find(с.Видно.substr(0, 100)), std::string::npos) << "the store is named after it";
+        EXPECT_NE(копия.Вывод.find(с.Хранилище.substr(0, 100)), std::string::npos)
+            << "the store is named after it";
         for (const auto& аргументы : std::vector<std::vector<std::string>>{
                  {"set", папка, "1", "Доспех=3", "--backup"}, {"backups", папка}, {"restore", папка}}) {
             const Итог итог = Запустить(аргументы, выводы.Путь());
