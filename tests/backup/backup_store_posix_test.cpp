@@ -20,6 +20,7 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace itemed::test {
@@ -274,6 +275,79 @@ TEST(ХранилищеКопий, ХранилищеТолькоДляЧтен�
     for (const auto& к : копии) EXPECT_EQ(хранилище.ПроверитьКопию(к).Итог, Исход::Готово);
     ЗаписатьФайл(сохранение.файл, СобратьФайл({ВещьДляФайла{"Cap"}}).Байты);
     EXPECT_EQ(хранилище.Сделать().Итог, Исход::ОшибкаФайла);
+}
+
+}  // namespace
+}  // namespace itemed::test
+
+namespace itemed::test {
+namespace {
+
+// ---- What lies in a backup's place ---------------------------------------------------------------------
+
+std::string Текст(const ИтогКопий& итог) { return итог.Известить ? итог.Известить->Текст("\n") : ""; }
+
+// A FIFO or a link where a backup was: listed, and damaged for `backups --check` and for a restore
+// alike, never opened.
+TEST(ХранилищеКопий, НеОбычныйФайлНаМестеКопииПоврежден) {
+    const struct {
+        const char* Имя;
+        std::function<void(const fs::path& копия, const fs::path& рядом)> Подменить;
+    } случаи[] = {
+        {"FIFO",
+         [](const fs::path& копия, const fs::path&) {
+             fs::remove(копия);
+             ASSERT_EQ(mkfifo(копия.c_str(), 0600), 0) << std::strerror(errno);
+         }},
+        {"link to the same bytes",
+         [](const fs::path& копия, const fs::path& рядом) {
+             fs::rename(копия, рядом);
+             fs::create_symlink(рядом, копия);
+         }},
+    };
+    for (const auto& с : случаи) {
+        SCOPED_TRACE(с.Имя);
+        СохранениеСКопией сохранение;
+        ASSERT_TRUE(сохранение.хранилище);
+        const ХранилищеКопий& хранилище = *сохранение.хранилище;
+        ASSERT_TRUE(хранилище.Сделать().Новая);
+        const fs::path копия = хранилище.Список().front().Путь;
+        с.Подменить(копия, сохранение.другая.Путь() / "копия");
+        ЗаписатьФайл(сохранение.файл, СобратьФайл({ВещьДляФайла{"Bow"}}).Байты);
+        const auto правленые = ПрочестьВесьФайл(СтрокаПути(сохранение.файл));
+
+        const auto копии = хранилище.Список();
+        ASSERT_EQ(копии.size(), 1u) << "listed, never dropped";
+        const ИтогКопий проверка = хранилище.ПроверитьКопию(копии.front());
+        EXPECT_EQ(проверка.Итог, Исход::Поврежден);
+        EXPECT_NE(Текст(проверка).find("не обычный файл"), std::string::npos) << Текст(проверка);
+        const ИтогКопий итог = хранилище.Восстановить(СтрокаПути(копия.filename()), false);
+        EXPECT_EQ(итог.Итог, Исход::Поврежден) << Текст(итог);
+        EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(сохранение.файл)), правленые);
+        EXPECT_EQ(хранилище.Список().size(), 1u) << "a refused restore adds no copy";
+    }
+}
+
+// A backup of a state the store holds, whose backup cannot be read: reported with the reason, and no
+// second copy of the state made.
+TEST(ХранилищеКопий, НечитаемаяКопияТогоЖеСостоянияНеКопируетсяДважды) {
+    СохранениеСКопией сохранение;
+    ASSERT_TRUE(сохранение.хранилище);
+    const ХранилищеКопий& хранилище = *сохранение.хранилище;
+    ASSERT_TRUE(хранилище.Сделать().Новая);
+    const fs::path копия = хранилище.Список().front().Путь;
+    fs::permissions(копия, fs::perms::none);
+    ИтогКопий итог;
+    {
+        const БезОбходаПрав какПользователь;
+        итог = хранилище.Сделать();
+    }
+    fs::permissions(копия, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(итог.Итог, Исход::ОшибкаФайла);
+    EXPECT_FALSE(итог.Новая);
+    EXPECT_NE(Текст(итог).find("но ее не удалось прочесть"), std::string::npos) << Текст(итог);
+    EXPECT_NE(Текст(итог).find(СтрокаПути(копия)), std::string::npos) << Текст(итог);
+    EXPECT_EQ(хранилище.Список().size(), 1u);
 }
 
 }  // namespace
