@@ -163,6 +163,7 @@ struct ХранилищеКопий::Выбранная {
     std::string Имя;                     // for messages
     std::optional<Отпечаток> Опознание;  // the backup file's identity
     bool ИзОписи = false;                // one of this store's backups
+    fs::path ВСписке;                    // then its path as the store lists it (`Путь` may be "./NAME")
     ФайлСИндексом Файл;
     std::int64_t Размер = 0;
 };
@@ -193,6 +194,7 @@ std::optional<ИтогКопий> ХранилищеКопий::ВыбратьД
                       {"Файл", имяКопии, "не резервная копия этой папки (ее копии лежат в",
                        СтрокаПути(каталог_) + ").", "Чтобы восстановить из него, добавьте --force. " + ничего});
     выбранная.ИзОписи = записана != nullptr;
+    if (записана) выбранная.ВСписке = записана->Путь;
 
     if (записана) {
         // Checked as `backups --check` checks it: the same verdict.
@@ -348,7 +350,7 @@ std::unique_ptr<ИсточникБайтов> ОткрытьЦель(const fs::p
         // that a restore of the newest undoes this one. The order only ranks them for pruning: a
         // failure to record it changes nothing restored.
         Перемена п;
-        (void)СделатьНовейшей(открытое, выбранная.Путь, п);
+        (void)СделатьНовейшей(открытое, выбранная.ВСписке, п);
         if (!п.Стало.empty()) выбранная.Путь = п.Стало;
         (void)СделатьНовейшей(открытое, прежний.Копия->Путь, п);
     }

@@ -316,9 +316,12 @@ TEST(ХранилищеКопий, ВыбраннаяКопияНеУдаляе�
     const ИтогКопий итог = хранилище.Восстановить(СтрокаПути(fs::path(".") / старейшая.filename()), false);
     fs::current_path(прежняяПапка);
     EXPECT_EQ(итог.Итог, Исход::Готово) << Текст(итог);
-    EXPECT_TRUE(fs::exists(старейшая));
     EXPECT_EQ(сохранение.Байты(), байтыСтарейшей);
-    EXPECT_EQ(хранилище.Список().size(), ХранилищеКопий::Хранить + 1);
+    // Kept, and renamed to the newest but the copy made before it, whatever text named it.
+    const auto копии = хранилище.Список();
+    ASSERT_EQ(копии.size(), ХранилищеКопий::Хранить + 1);
+    EXPECT_EQ(ПрочестьВесьФайл(СтрокаПути(копии[1].Путь)), байтыСтарейшей);
+    EXPECT_FALSE(fs::exists(старейшая));
 }
 
 // A full store and a new state in the save: the restore's copy of it pushes out no older state, each
@@ -907,7 +910,9 @@ TEST_P(ПеременаПриКопии, КопияНеЗаписывается)
     const ИтогКопий итог = хранилище.Сделать();
     хранилище.ПриКопии = {};
     ASSERT_TRUE(сыграно);
-    if (GetParam().Видна) {
+    // A change the copy cannot see by its time may still show in another of the file's marks (as on
+    // Windows): either way no copy is torn.
+    if (GetParam().Видна || !итог.Новая) {
         EXPECT_EQ(итог.Итог, Исход::ОшибкаФайла);
         EXPECT_NE(Текст(итог).find("изменился, пока с него делалась копия"), std::string::npos) << Текст(итог);
         EXPECT_FALSE(итог.Новая);
