@@ -51,7 +51,8 @@ fs::path ВыбратьКопию(const std::vector<РезервнаяКопия
         // A name as 1.0.0 gave it, "items.000.<time>": the backup made at that time, named anew.
         const auto метка = МеткаПрежнегоИмени(копия);
         for (const auto& к : копии)
-            if (!вКаталоге && метка && РазобратьИмяКопии(СтрокаПути(к.Путь.filename()))->Метка == *метка)
+            if (const auto имя = РазобратьИмяКопии(СтрокаПути(к.Путь.filename()));
+                !вКаталоге && метка && имя && имя->Метка == *метка)
                 return к.Путь;
     }
     const bool есть = Есть(выбранная);
@@ -162,7 +163,7 @@ struct ХранилищеКопий::Выбранная {
     fs::path Путь;
     std::string Имя;                     // for messages
     std::optional<Отпечаток> Опознание;  // the backup file's identity
-    bool ИзОписи = false;                // one of this store's backups
+    bool ИзСписка = false;                // one of this store's backups
     fs::path ВСписке;                    // then its path as the store lists it (`Путь` may be "./NAME")
     ФайлСИндексом Файл;
     std::int64_t Размер = 0;
@@ -193,7 +194,7 @@ std::optional<ИтогКопий> ХранилищеКопий::ВыбратьД
         return Провал(Исход::Отказ,
                       {"Файл", имяКопии, "не резервная копия этой папки (ее копии лежат в",
                        СтрокаПути(каталог_) + ").", "Чтобы восстановить из него, добавьте --force. " + ничего});
-    выбранная.ИзОписи = записана != nullptr;
+    выбранная.ИзСписка = записана != nullptr;
     if (записана) выбранная.ВСписке = записана->Путь;
 
     if (записана) {
@@ -345,7 +346,7 @@ std::unique_ptr<ИсточникБайтов> ОткрытьЦель(const fs::p
             return БезПеремен(ПровалЗаписи(запись, файл, {}, путьЖурнала));
         return ПровалЗаписи(запись, файл, прежняя, путьЖурнала);
     }
-    if (выбранная.ИзОписи) {
+    if (выбранная.ИзСписка) {
         // The state restored is the file's latest, and the copy made before it the newest of all, so
         // that a restore of the newest undoes this one. The order only ranks them for pruning: a
         // failure to record it changes nothing restored.

@@ -1,5 +1,5 @@
 #pragma once
-// The backup store's own pieces that its two sources share: the store and its catalog
+// The backup store's own pieces that its two sources share: the store and its listing
 // (backup_store.cpp) and a restore (backup_restore.cpp). Not for use outside src/backup.
 
 #include "backup_os.h"
@@ -37,8 +37,7 @@ std::string СоставитьИмяКопии(const ИмяКопии& имя);
 // The time a stamp stands for, as `backups` shows it ("2026-12-13 00:45:12.123456"); none for a text
 // that is no stamp.
 std::optional<std::string> ВремяМетки(std::string_view метка);
-// A backup's name as versions before 1.3 gave it, "items.000.<time>", its checksum and order kept in
-// the store's catalog: the stamp, or none.
+// A backup's name as 1.0.0 gave it, "items.000.<time>", with no checksum: the stamp, or none.
 std::optional<std::string> МеткаПрежнегоИмени(std::string_view имя);
 
 // The SHA-256 of the first `размер` bytes of `источник`, read once. With `сравнить`, whether it holds
@@ -57,7 +56,8 @@ std::optional<Отпечаток> Опознать(const fs::path& путь);
 struct Опись {
     std::uint64_t Следующий = 1;
     std::vector<РезервнаяКопия> Копии;  // newest first
-    // Backups named as before 1.3 (none once a writer has opened the store): their paths, in Копии too.
+    // Backups named as 1.0.0 named them (none once a writer has opened the store): their paths, in Копии
+    // too.
     std::vector<fs::path> Прежние;
 };
 void Упорядочить(std::vector<РезервнаяКопия>& копии);
