@@ -163,7 +163,7 @@ struct ХранилищеКопий::Выбранная {
     fs::path Путь;
     std::string Имя;                     // for messages
     std::optional<Отпечаток> Опознание;  // the backup file's identity
-    bool ИзСписка = false;                // one of this store's backups
+    bool ИзСписка = false;               // one of this store's backups
     fs::path ВСписке;                    // then its path as the store lists it (`Путь` may be "./NAME")
     ФайлСИндексом Файл;
     std::int64_t Размер = 0;
