@@ -378,8 +378,10 @@ std::optional<ХранилищеКопий> ХранилищеКопий::Для
     if (const fs::path прежний = состояние / "backups" / ПутьИзUtf8(ИмяХранилищаДословно(полный, хеш));
         прежний != каталог) {
         std::error_code к;
-        if (!fs::exists(каталог, к) && fs::is_directory(fs::symlink_status(прежний, к)))
+        if (!fs::exists(каталог, к) && fs::is_directory(fs::symlink_status(прежний, к))) {
             fs::rename(прежний, каталог, к);
+            if (к) каталог = прежний;  // on a read-only disk it is read where it lies
+        }
     }
 
     std::error_code код;
