@@ -21,12 +21,13 @@ struct РазличиеВещи {
     std::string Стало;
 };
 
-// An item a sheet changes: its bytes as read, and as they are to be.
+// An item a sheet changes: its bytes as read, and as they are to be. The boxes it shows otherwise
+// are worked out again when they are printed (`Различия`): a sheet of every item keeps no texts.
 struct ИзменениеВещи {
     int Индекс = 0;
+    int ЧислоРазличий = 0;  // how many boxes the change shows otherwise
     ОбразВещи Было;
     ОбразВещи Станет;
-    std::vector<РазличиеВещи> Различия;  // the boxes the change shows otherwise
 };
 
 // A row the rules refuse: where it is, which box, and why (the window's message).
@@ -50,7 +51,8 @@ struct СрезЗначения {
 std::string ОтпечатокВещи(const ОбразВещи& образ);
 inline constexpr std::size_t ДлинаОтпечатка = 16;
 
-// The refusals a check keeps: the first ones by line; the rest are only counted.
+// The refusals, and the values cut to their limits, a check keeps: the first ones; the rest are only
+// counted.
 inline constexpr std::size_t ХранимыхОтказов = 20;
 
 // What the check of a sheet found.
@@ -58,14 +60,17 @@ struct ПроверкаЛиста {
     std::vector<ИзменениеВещи> Изменения;  // ascending index; rows equal to their items left out
     std::vector<ОтказСтроки> Отказы;  // the first `ХранимыхОтказов` by line, in the order of the sheet
     std::size_t ВсегоОтказов = 0;     // every refused row, those left out of `Отказы` too
-    std::size_t ИзменилисьНаДиске = 0;  // rows refused because their item's bytes are no longer the
-                                        // ones their fingerprint was taken from
-    std::vector<СрезЗначения> Срезы;
+    std::size_t ИзменилисьНаДиске = 0;             // rows refused because their item's bytes are no longer the
+                                                   // ones their fingerprint was taken from
+    std::vector<СрезЗначения> Срезы;               // the first `ХранимыхОтказов` by index and box
+    std::size_t ВсегоСрезов = 0;                   // every value cut, those left out of `Срезы` too
     std::optional<ОшибкаЛиста> ОшибкаЧтенияЛиста;  // the sheet itself cannot be read
     std::optional<Ответ> ОшибкаФайла;              // the item file could not be read (its message)
 };
 
 // The boxes of two displays of one item that differ, the name first, then the table's rows.
 std::vector<РазличиеВещи> Различия(int индекс, const ВидВещи& а, const ВидВещи& б);
+// The boxes a change shows otherwise, as the window would show the item before and after.
+std::vector<РазличиеВещи> Различия(const ИзменениеВещи& изменение);
 
 }  // namespace itemed

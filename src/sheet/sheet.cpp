@@ -165,6 +165,9 @@ const std::string НеUtf8 =
 
 // A cell longer than this is not a sheet of items: a name holds at most 255 characters.
 constexpr std::size_t НаибольшаяЯчейка = 4096;
+// Nor is a header of more cells than this: a sheet has 28 columns, and a spreadsheet program adds a
+// few empty ones at most.
+constexpr std::size_t НаибольшийЗаголовок = 1024;
 
 }  // namespace
 
@@ -193,6 +196,21 @@ struct ЧтецЛиста::Состояние {
         }
         return позиция < заполнено ? static_cast<unsigned char>(буфер[позиция]) : -1;
     }
+    // The next `n` bytes (fewer at the end of the sheet), without taking them.
+    std::string_view Заглянуть(std::size_t n) {
+        if (заполнено - позиция < n && !конец) {
+            std::copy(буфер.begin() + static_cast<std::ptrdiff_t>(позиция),
+                      буфер.begin() + static_cast<std::ptrdiff_t>(заполнено), буфер.begin());
+            заполнено -= позиция;
+            позиция = 0;
+            while (заполнено < n && источник) {
+                const std::size_t прочтено = источник(буфер.data() + заполнено, буфер.size() - заполнено);
+                if (прочтено == 0) break;
+                заполнено += прочтено;
+            }
+        }
+        return std::string_view(буфер.data() + позиция, std::min(n, заполнено - позиция));
+    }
     int Взять() {
         const int c = Взглянуть();
         if (c >= 0) {
@@ -210,16 +228,21 @@ namespace {
 
 // ---- CSV ---------------------------------------------------------------------------------------
 
-// One record into `ячейки`. False at the end of the sheet (nothing was left) or on an error. With the
-// separator not yet known (0), the first comma or semicolon outside quotes decides it.
-bool ПрочестьСтрокуCsv(ЧтецЛиста::Состояние& с, std::vector<std::string>& ячейки,
-                       std::optional<ОшибкаЛиста>& ошибка) {
+// One record into `ячейки`: its first `предел` cells are kept, and `всего` counts them all, so that
+// a line of a hundred million separators costs no memory. False at the end of the sheet (nothing was
+// left) or on an error. With the separator not yet known (0), the first comma, semicolon or tab
+// outside quotes decides it.
+bool ПрочестьСтрокуCsv(ЧтецЛиста::Состояние& с, std::vector<std::string>& ячейки, std::size_t предел,
+                       std::size_t& всего, std::optional<ОшибкаЛиста>& ошибка) {
     ячейки.assign(1, std::string());
+    всего = 1;
     if (с.Взглянуть() < 0) return false;
     const int начало = с.строка;
     bool вКавычках = false;
     bool былиКавычки = false;
+    std::string лишняя;  // a cell past the kept ones: read, checked, and dropped
     for (;;) {
+        std::string& ячейка = всего > ячейки.size() ? лишняя : ячейки.back();
         const int c = с.Взять();
         if (вКавычках) {
             if (c < 0) {
@@ -229,12 +252,12 @@ bool ПрочестьСтрокуCsv(ЧтецЛиста::Состояние& с,
             if (c == '"') {
                 if (с.Взглянуть() == '"') {
                     с.Взять();
-                    ячейки.back() += '"';
+                    ячейка += '"';
                 } else {
                     вКавычках = false;
                 }
             } else {
-                ячейки.back() += static_cast<char>(c);
+                ячейка += static_cast<char>(c);
             }
         } else if (c < 0 || c == '\n' || c == '\r') {
             // CRLF, LF, or CR alone as old spreadsheet programs on a Mac end lines.
@@ -245,19 +268,23 @@ bool ПрочестьСтрокуCsv(ЧтецЛиста::Состояние& с,
                     ++с.строка;
             }
             return true;
-        } else if (с.разделитель != 0 ? c == с.разделитель : (c == ',' || c == ';')) {
+        } else if (с.разделитель != 0 ? c == с.разделитель : (c == ',' || c == ';' || c == '\t')) {
             с.разделитель = static_cast<char>(c);
-            ячейки.emplace_back();
+            if (++всего <= предел)
+                ячейки.emplace_back();
+            else
+                лишняя.clear();
             былиКавычки = false;
-        } else if (c == '"' && ячейки.back().empty() && !былиКавычки) {
+            continue;  // `ячейка` may name a cell the vector has moved
+        } else if (c == '"' && ячейка.empty() && !былиКавычки) {
             вКавычках = былиКавычки = true;
         } else if (былиКавычки) {
             ошибка = ОшибкаЛиста{с.строка, "После закрывающей кавычки ожидается разделитель или конец строки"};
             return false;
         } else {
-            ячейки.back() += static_cast<char>(c);
+            ячейка += static_cast<char>(c);
         }
-        if (ячейки.back().size() > НаибольшаяЯчейка) {
+        if (ячейка.size() > НаибольшаяЯчейка) {
             ошибка = ОшибкаЛиста{начало,
                                  "Слишком длинная ячейка (больше " + std::to_string(НаибольшаяЯчейка) + " байт)"};
             return false;
@@ -455,19 +482,36 @@ struct РазборJson {
     }
 };
 
+// The encoding of a sheet in UTF-16 or UTF-32, told from its first bytes: a byte order mark, or the
+// zero bytes that stand beside the first letters of a text of Latin letters and digits without one.
+std::optional<std::string_view> ДругаяКодировка(std::string_view начало) {
+    const auto есть = [&](std::string_view метка) { return начало.starts_with(метка); };
+    using namespace std::string_view_literals;
+    if (есть("\xFF\xFE\0\0"sv) || есть("\0\0\xFE\xFF"sv)) return "UTF-32";
+    if (есть("\xFF\xFE"sv) || есть("\xFE\xFF"sv)) return "UTF-16";
+    if (начало.size() == 4 && начало[0] != 0 && начало.substr(1) == "\0\0\0"sv)
+        return "UTF-32 без метки порядка байтов";
+    if (начало.size() == 4 && начало.substr(0, 3) == "\0\0\0"sv && начало[3] != 0)
+        return "UTF-32 без метки порядка байтов";
+    if (начало.size() >= 2 && ((начало[0] != 0 && начало[1] == 0) || (начало[0] == 0 && начало[1] != 0)))
+        return "UTF-16 без метки порядка байтов";
+    return std::nullopt;
+}
+
 // The kind of a sheet from its first bytes: a BOM, then `[` or `{` for JSON, anything else for CSV.
 // False, with `ошибка`, for a sheet in another encoding.
 bool Распознать(ЧтецЛиста::Состояние& с, std::optional<ОшибкаЛиста>& ошибка) {
     using Ф = ЧтецЛиста::Состояние::Формат;
+    if (const auto кодировка = ДругаяКодировка(с.Заглянуть(4))) {
+        ошибка = ОшибкаЛиста{1, "Лист в " + std::string(*кодировка) + ": сохраните его как CSV в UTF-8"};
+        return false;
+    }
     if (с.Взглянуть() == 0xEF) {
         с.Взять();
         if (с.Взять() != 0xBB || с.Взять() != 0xBF) {
             ошибка = ОшибкаЛиста{1, "Файл начинается с неполной метки порядка байтов UTF-8"};
             return false;
         }
-    } else if (с.Взглянуть() == 0xFF || с.Взглянуть() == 0xFE) {
-        ошибка = ОшибкаЛиста{1, "Лист в UTF-16: сохраните его как CSV в UTF-8"};
-        return false;
     }
     ПропуститьПробелы(с);
     const int c = с.Взглянуть();
@@ -483,14 +527,20 @@ bool Распознать(ЧтецЛиста::Состояние& с, std::optio
     return true;
 }
 
-// The header row of a CSV sheet: the separator is the first comma or semicolon outside quotes, and
-// each cell names the column it stands for.
+// The header row of a CSV sheet: the separator is the first comma, semicolon or tab outside quotes,
+// and each cell names the column it stands for.
 bool ПрочестьЗаголовокCsv(ЧтецЛиста::Состояние& с, std::optional<ОшибкаЛиста>& ошибка) {
     const int начало = с.строка;
     std::vector<std::string> заголовок;
+    std::size_t всего = 0;
     с.разделитель = 0;
-    if (!ПрочестьСтрокуCsv(с, заголовок, ошибка)) {
+    if (!ПрочестьСтрокуCsv(с, заголовок, НаибольшийЗаголовок, всего, ошибка)) {
         if (!ошибка) ошибка = ОшибкаЛиста{1, "Лист пуст: нет строки заголовка"};
+        return false;
+    }
+    if (всего > НаибольшийЗаголовок) {
+        ошибка = ОшибкаЛиста{начало, "В заголовке " + std::to_string(всего) + " ячеек, а в листе вещей " +
+                                         std::to_string(ЧислоСтолбцов) + " столбцов: это не лист из dump"};
         return false;
     }
     for (const std::string& ячейка : заголовок) {
@@ -528,28 +578,43 @@ bool ПрочестьЗаголовокCsv(ЧтецЛиста::Состояни�
     return true;
 }
 
+// What a row with a cell too many most likely is: a spreadsheet program that opened the sheet with
+// more separators ticked than the one it was saved with, and split a name at one of them.
+std::string ПодсказкаРазделения(char разделитель) {
+    std::string итог =
+        ". Если в названии вещи в этой строке есть запятая, точка с запятой или табуляция, программа "
+        "электронных таблиц, вероятно, разделила его на две ячейки, открыв лист с несколькими "
+        "разделителями. Снимите лист заново (dump) или откройте прежний и в окне импорта отметьте один "
+        "разделитель: ";
+    итог += разделитель == ';' ? "«Точка с запятой»" : разделитель == '\t' ? "«Табуляция»" : "«Запятая»";
+    return итог;
+}
+
 bool ПрочестьСтрокуCsv(ЧтецЛиста::Состояние& с, std::optional<ОшибкаЛиста>& ошибка, СтрокаЛиста& строка) {
     std::array<std::string, ЧислоСтолбцов> ячейки;
     std::vector<std::string> запись;
     for (;;) {
         const int начало = с.строка;
-        if (!ПрочестьСтрокуCsv(с, запись, ошибка)) return false;
-        // Empty lines, and rows of empty cells that spreadsheet programs leave at the end.
-        if (ВсеПустые(запись)) continue;
-        if (запись.size() > с.столбцы.size()) {
-            ошибка =
-                ОшибкаЛиста{начало, "В строке больше ячеек (" + std::to_string(запись.size()) +
-                                        "), чем столбцов в заголовке (" + std::to_string(с.столбцы.size()) + ")"};
+        std::size_t всего = 0;
+        if (!ПрочестьСтрокуCsv(с, запись, с.столбцы.size(), всего, ошибка)) return false;
+        if (всего > с.столбцы.size()) {
+            std::string текст =
+                "В строке больше ячеек (" + std::to_string(всего) + "), чем столбцов в заголовке (";
+            текст += std::to_string(с.столбцы.size()) + ")";
+            ошибка = ОшибкаЛиста{начало, текст + ПодсказкаРазделения(с.разделитель)};
             return false;
         }
+        // Empty lines, and rows of empty cells that spreadsheet programs leave at the end.
+        if (ВсеПустые(запись)) continue;
         for (std::size_t k = 0; k < запись.size(); ++k) {
             if (!ЭтоUtf8(запись[k])) {
                 ошибка = ОшибкаЛиста{начало, НеUtf8};
                 return false;
             }
             if (с.столбцы[k] == СтолбецБезИмени && !БезПробелов(запись[k]).empty()) {
-                ошибка = ОшибкаЛиста{
-                    начало, "Ячейка " + std::to_string(k + 1) + " в столбце без имени в заголовке не пуста"};
+                std::string текст =
+                    "Ячейка " + std::to_string(k + 1) + " в столбце без имени в заголовке не пуста";
+                ошибка = ОшибкаЛиста{начало, текст + ПодсказкаРазделения(с.разделитель)};
                 return false;
             }
             if (с.столбцы[k] == СтолбецНазвания)

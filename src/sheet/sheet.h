@@ -60,6 +60,8 @@ public:
         return std::string_view(текст_).substr(границы_[с], границы_[с + 1] - границы_[с]);
     }
     void Заполнить(const std::array<std::string, ЧислоСтолбцов>& ячейки);
+    // The memory the row takes, its text and itself.
+    std::size_t Размер() const { return sizeof(*this) + текст_.capacity(); }
 
 private:
     std::string текст_;
