@@ -17,6 +17,9 @@ namespace {
 // index scan.
 struct Сторона : ФайлСИндексом {
     std::string Путь;
+    // The items it holds whole: its whole index, but in a file shorter than the other one, the items
+    // before the first one whose bytes run past its end.
+    std::size_t Целых = 0;
 };
 
 // A read that failed while the two were compared, and on which side.
@@ -36,6 +39,7 @@ constexpr int ПослеВещей = -2;
 
 struct РазличияБайтов {
     std::int64_t РазмерА = 0, РазмерБ = 0;
+    std::size_t ЦелыхА = 0, ЦелыхБ = 0;  // the items each holds whole
     std::vector<ОбластьБайтов> Области;
 };
 
@@ -76,11 +80,16 @@ public:
         return !вывод_.Сломан();
     }
 
-    // The line of the sizes, when they differ, then a line per run of other bytes.
+    // The line of the sizes, when they differ, and then the line of the numbers of items each holds
+    // whole, when these differ too; then a line per run of other bytes.
     bool Байты(const РазличияБайтов& байты) {
-        if (байты.РазмерА != байты.РазмерБ &&
-            !СтрокаБайтов(-1, "size", std::to_string(байты.РазмерА), std::to_string(байты.РазмерБ), "a", "b"))
-            return false;
+        if (байты.РазмерА != байты.РазмерБ) {
+            if (!СтрокаБайтов(-1, "size", std::to_string(байты.РазмерА), std::to_string(байты.РазмерБ), "a", "b"))
+                return false;
+            if (байты.ЦелыхА != байты.ЦелыхБ &&
+                !СтрокаБайтов(-1, "items", std::to_string(байты.ЦелыхА), std::to_string(байты.ЦелыхБ), "a", "b"))
+                return false;
+        }
         for (const auto& о : байты.Области) {
             const std::string_view поле = о.Вещь == ПередВещами  ? "bytes-before"
                                           : о.Вещь == ПослеВещей ? "bytes-after"
@@ -144,7 +153,8 @@ public:
             "которая есть только в одном файле: поле item, present или absent. Прочие различающиеся байты (вне 24 "
             "значений и показанных названий): поле bytes у вещи, в записи которой они лежат, bytes-before до "
             "первой вещи, bytes-after после последней, с числом байтов и позициями первого и последнего; size, "
-            "если длины файлов разные. Оба файла открываются только для чтения.");
+            "если длины файлов разные, и тогда items с числом целых вещей в каждом, если оно разное (вещь, "
+            "которую обрезает конец файла, в нем отсутствует). Оба файла открываются только для чтения.");
         команда->add_option("A", а_, "Папка сохраненной игры, ее items.000 или резервная копия")
             ->required()
             ->type_name("");
@@ -157,22 +167,31 @@ public:
         Сторона а, б;
         if (const int код = Открыть(а_, а, среда.Сообщения)) return код;
         if (const int код = Открыть(б_, б, среда.Сообщения)) return код;
+        РазличияБайтов байты;
+        if (const ОшибкаВВ о = а.Источник->Размер(байты.РазмерА)) return СбойЧтения(а, о, среда.Сообщения);
+        if (const ОшибкаВВ о = б.Источник->Размер(байты.РазмерБ)) return СбойЧтения(б, о, среда.Сообщения);
+        const bool разнойДлины = байты.РазмерА != байты.РазмерБ;
 
         // A is read through once, so that an item of it that cannot be read stops the command before
         // anything is printed; B's items are then compared with A's kept bytes, one by one.
-        if (const auto сбой = а.Вещи->Пройти({}, [](int, ОбразВещи&) { return true; }); сбой.Ошибка)
-            return СбойЧтения(а, сбой.Ошибка, среда.Сообщения);
+        а.Целых = а.Позиции.size();
+        if (const auto сбой = а.Вещи->Пройти({}, [](int, ОбразВещи&) { return true; }); сбой.Ошибка) {
+            if (!Обрезана(сбой, разнойДлины)) return СбойЧтения(а, сбой.Ошибка, среда.Сообщения);
+            а.Целых = static_cast<std::size_t>(сбой.Индекс);
+        }
 
         ПечатьРазличий печать(среда.Вывод, json_);
-        // The name fields whose name line was printed (their length in A), for the bytes below.
-        std::vector<std::size_t> названиеПоказано(std::min(а.Позиции.size(), б.Позиции.size()), 0);
-        const ОшибкаВВ ошибкаБ =
-            СравнитьВещи(а, б, названиеПоказано, [&](const РазличиеВещи& р) { return печать.Поле(р); });
+        // The name fields whose name line was printed (their length in A), for the bytes below; as
+        // many as the items both hold.
+        std::vector<std::size_t> названиеПоказано;
+        const ОшибкаВВ ошибкаБ = СравнитьВещи(а, б, разнойДлины, названиеПоказано,
+                                              [&](const РазличиеВещи& р) { return печать.Поле(р); });
         if (среда.Вывод.Сломан()) return КодПослеВывода(КодГотово, среда);
         if (ошибкаБ) return СбойЧтения(б, ошибкаБ, среда.Сообщения);
 
         // Every other byte: what a restore of one over the other would write besides the boxes.
-        РазличияБайтов байты;
+        байты.ЦелыхА = а.Целых;
+        байты.ЦелыхБ = б.Целых;
         if (const СбойСравнения сбой = СравнитьБайты(а, б, названиеПоказано, байты); сбой.Где)
             return КодПослеВывода(СбойЧтения(*сбой.Где, сбой.Ошибка, среда.Сообщения), среда);
         if (!печать.Байты(байты)) return КодПослеВывода(КодГотово, среда);
@@ -181,21 +200,30 @@ public:
     }
 
 private:
+    // Whether a pass over a file's items stopped at an item that the end of the file cuts, of two
+    // files of different lengths: that file holds the items before it, and lacks the rest.
+    static bool Обрезана(const itemed::СбойЧтения& сбой, bool разнойДлины) {
+        return разнойДлины && сбой.Ошибка.Код == КодЗаКонцомФайла && сбой.Индекс >= 0;
+    }
+
     // B's items against A's kept bytes, in index order: each box that shows otherwise, then each item
-    // only one of them has (box "item", "present" on its side), handed to `отдать` (false: stop).
-    // `названиеПоказано` gets the length in A of each name field whose name line was handed on.
-    // A read error of B ends it, and the items only A has are then left out.
-    static ОшибкаВВ СравнитьВещи(const Сторона& а, const Сторона& б, std::vector<std::size_t>& названиеПоказано,
+    // only one of them holds (box "item", "present" on its side), handed to `отдать` (false: stop).
+    // An item of A from `а.Целых` on is not held by A; B's pass sets `б.Целых`. `названиеПоказано`
+    // gets an entry per item both hold: the length in A of its name field when its name line was
+    // handed on, else 0. A read error of B ends it, and the items only A has are then left out.
+    static ОшибкаВВ СравнитьВещи(const Сторона& а, Сторона& б, bool разнойДлины,
+                                 std::vector<std::size_t>& названиеПоказано,
                                  const std::function<bool(const РазличиеВещи&)>& отдать) {
         // An item in one file only: its box is "item", and the other side says it is absent.
         const auto одна = [&](int индекс, bool вА) {
             return отдать({индекс, "item", вА ? "present" : "absent", вА ? "absent" : "present"});
         };
+        названиеПоказано.assign(std::min(а.Целых, б.Позиции.size()), 0);
         bool дальше = true;
         ОбразВещи образА;
         ПоказВещи показА, показБ;  // their strings' room is kept from item to item
         const auto сбой = б.Вещи->Пройти({}, [&](int индекс, ОбразВещи& образ) {
-            if (static_cast<std::size_t>(индекс) >= а.Позиции.size()) return дальше = одна(индекс, false);
+            if (static_cast<std::size_t>(индекс) >= а.Целых) return дальше = одна(индекс, false);
             (void)а.Вещи->Взять(индекс, образА);  // every item of A was read before
             // The marker holds the item's number, the same in both at one index.
             if (образ.ПолеНазвания == образА.ПолеНазвания && образ.Блок == образА.Блок) return true;
@@ -209,9 +237,13 @@ private:
             }
             return true;
         });
-        if (сбой.Ошибка) return сбой.Ошибка;
-        for (std::size_t и = б.Позиции.size(); дальше && и < а.Позиции.size(); ++и)
-            дальше = одна(static_cast<int>(и), true);
+        б.Целых = б.Позиции.size();
+        if (сбой.Ошибка) {
+            if (!Обрезана(сбой, разнойДлины)) return сбой.Ошибка;
+            б.Целых = static_cast<std::size_t>(сбой.Индекс);
+        }
+        названиеПоказано.resize(std::min(а.Целых, б.Целых));
+        for (std::size_t и = б.Целых; дальше && и < а.Целых; ++и) дальше = одна(static_cast<int>(и), true);
         return {};
     }
 
@@ -238,14 +270,13 @@ private:
         std::size_t k_ = 0;
     };
 
-    // Compares A and B byte by byte over the length both have, each byte placed by A's layout,
-    // leaving out the bytes of the 24 values of an item that lies at the same place in both (and of
-    // its name when its line was printed) and the records of items only A has: those were shown above.
+    // Compares A and B byte by byte over the length both have (`различия` holds their lengths), each
+    // byte placed by A's layout, leaving out the bytes of the 24 values of an item that lies at the
+    // same place in both (and of its name when its line was printed) and the records of items not
+    // both hold: those were shown above.
     static СбойСравнения СравнитьБайты(const Сторона& а, const Сторона& б,
                                        const std::vector<std::size_t>& названиеПоказано,
                                        РазличияБайтов& различия) {
-        if (const ОшибкаВВ о = а.Источник->Размер(различия.РазмерА)) return {&а, о};
-        if (const ОшибкаВВ о = б.Источник->Размер(различия.РазмерБ)) return {&б, о};
         auto& области = различия.Области;
         static const std::array<bool, РазмерБлокаДанных> поляБлока = [] {
             std::array<bool, РазмерБлокаДанных> итог{};
