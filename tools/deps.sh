@@ -4,7 +4,8 @@
 # run; bench: also the benchmark tools; windows: also the mingw-w64 cross compiler, GoogleTest's source
 # and wine for the Windows build; qt: also what tools/windows/qt.sh needs to build Qt from Debian's
 # source; release: also what makes and checks the release files, tools/release; calc: also
-# LibreOffice Calc, headless, for the spreadsheet round trip of the command-line tests)
+# LibreOffice Calc, headless, and its Python bridge, for the spreadsheet round trip of the command-line
+# tests)
 
 itemed_deps() {
     local pkgs=(
@@ -26,7 +27,7 @@ itemed_deps() {
         pkgs+=(debhelper lintian appstream man-db bash-completion patchelf qt6-wayland nsis debootstrap python3 dpkg-dev)
     fi
     if [[ "${1:-build}" == calc ]]; then
-        pkgs+=(libreoffice-calc-nogui)
+        pkgs+=(libreoffice-calc-nogui python3-uno)
     fi
     if [[ "${1:-build}" == qt ]]; then
         pkgs+=(dpkg-dev ninja-build patch perl xz-utils python3)

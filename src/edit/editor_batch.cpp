@@ -144,19 +144,21 @@ void ПроверитьСтроку(const СтрокаЛиста& строка, 
     bool меняется = false;
     const std::string_view название = строка.Ячейка(СтолбецНазвания);
     if (!название.empty() && название != показ.Вид.Название) {
-        if (auto причина = ПроверитьПоле(показ.Вид, РядНазвания, название)) return отказ("name", *причина);
-        // The window cannot type one; a spreadsheet program leaves one behind from a line break.
-        if (ЕстьУправляющие(название))
-            return отказ("name",
-                         "В названии управляющий символ (перевод строки, табуляция, NUL и т. п.): окно "
-                         "такого не вводит, и apply его не записывает");
         // "007" read back as 7, "1.10" as 1.1, "=1+1" as 2: a spreadsheet program's doing, not the player's.
+        // Said before the field's own checks: what the program shows is often longer than the name
+        // ("5.3." as "05.03.26"), and too long is not what went wrong.
         if (ПохожеНаЧисло(показ.Вид.Название) && ПохожеНаЧисло(название))
             return отказ("name", "Название в файле \"" + показ.Вид.Название +
                                      "\" похоже на число, дату или формулу, и в строке оно другое (\"" +
                                      std::string(название) +
                                      "\"): так его переделывает программа электронных таблиц. Такое "
                                      "название меняйте командой set");
+        if (auto причина = ПроверитьПоле(показ.Вид, РядНазвания, название)) return отказ("name", *причина);
+        // The window cannot type one; a spreadsheet program leaves one behind from a line break.
+        if (ЕстьУправляющие(название))
+            return отказ("name",
+                         "В названии управляющий символ (перевод строки, табуляция, NUL и т. п.): окно "
+                         "такого не вводит, и apply его не записывает");
         тексты.Название = название;
         меняется = true;
     }

@@ -24,20 +24,29 @@ std::string Строчные(std::string_view слово) {
 }
 
 // The words a spreadsheet program reads as part of a number, a date or a time, in English and
-// Russian locales: the exponent, months, AM/PM, the rouble and the year.
+// Russian locales: the exponent, months, days of the week, AM/PM, the rouble and the year. A day of
+// the week, full or short, may stand before or after a date ("Fri Jan 13", "пн 5 янв"). A few forms
+// here ("Tues", "февр") are not read so everywhere: one apostrophe too many is all they cost.
 bool СловоЧисла(std::string_view слово) {
     static constexpr std::string_view слова[] = {
-        "e",       "am",      "pm",        "jan",    "january", "feb",     "february", "mar",      "march",
-        "apr",     "april",   "may",       "jun",    "june",    "jul",     "july",     "aug",      "august",
-        "sep",     "sept",    "september", "oct",    "october", "nov",     "november", "dec",      "december",
-        "янв",     "январь",  "января",    "фев",    "февраль", "февраля", "мар",      "март",     "марта",
-        "апр",     "апрель",  "апреля",    "май",    "мая",     "июн",     "июнь",     "июня",     "июл",
-        "июль",    "июля",    "авг",       "август", "августа", "сен",     "сент",     "сентябрь", "сентября",
-        "окт",     "октябрь", "октября",   "ноя",    "нояб",    "ноябрь",  "ноября",   "дек",      "декабрь",
-        "декабря", "руб",     "р",         "г"};
+        "e",        "am",      "pm",       "jan",         "january",   "feb",         "february", "mar",
+        "march",    "apr",     "april",    "may",         "jun",       "june",        "jul",      "july",
+        "aug",      "august",  "sep",      "sept",        "september", "oct",         "october",  "nov",
+        "november", "dec",     "december", "sun",         "sunday",    "mon",         "monday",   "tue",
+        "tues",     "tuesday", "wed",      "wednesday",   "thu",       "thur",        "thurs",    "thursday",
+        "fri",      "friday",  "sat",      "saturday",    "янв",       "январь",      "января",   "фев",
+        "февр",     "февраль", "февраля",  "мар",         "март",      "марта",       "апр",      "апрель",
+        "апреля",   "май",     "мая",      "июн",         "июнь",      "июня",        "июл",      "июль",
+        "июля",     "авг",     "август",   "августа",     "сен",       "сент",        "сентябрь", "сентября",
+        "окт",      "октябрь", "октября",  "ноя",         "нояб",      "ноябрь",      "ноября",   "дек",
+        "декабрь",  "декабря", "вс",       "воскресенье", "пн",        "понедельник", "вт",       "вторник",
+        "ср",       "среда",   "чт",       "четверг",     "пт",        "пятница",     "сб",       "суббота",
+        "руб",      "р",       "г"};
     const std::string малое = Строчные(слово);
     return std::find(std::begin(слова), std::end(слова), малое) != std::end(слова);
 }
+
+bool Цифра(char c) { return c >= '0' && c <= '9'; }
 
 // The length of a separator at the start of `т`: spaces (the no-break ones too), signs, brackets,
 // the date and time separators, percent and currency signs; 0 for anything else.
@@ -64,16 +73,18 @@ bool ПохожеНаЧисло(std::string_view т) {
     // Digits with nothing but separators and the words of numbers, dates and times between them.
     bool цифра = false;
     for (std::size_t i = 0; i < т.size();) {
-        if (т[i] >= '0' && т[i] <= '9') {
+        if (Цифра(т[i])) {
             цифра = true;
             ++i;
         } else if (const std::size_t n = Разделитель(т.substr(i)); n > 0) {
             i += n;
         } else {
             std::size_t конец = i;
-            while (конец < т.size() && !(т[конец] >= '0' && т[конец] <= '9') && Разделитель(т.substr(конец)) == 0)
-                ++конец;
-            if (!СловоЧисла(т.substr(i, конец - i))) return false;
+            while (конец < т.size() && !Цифра(т[конец]) && Разделитель(т.substr(конец)) == 0) ++конец;
+            const std::string_view слово = т.substr(i, конец - i);
+            // ISO 8601's T between the date and the time: "2024-01-05T10:00:00", in either case.
+            const bool междуЦифр = i > 0 && Цифра(т[i - 1]) && конец < т.size() && Цифра(т[конец]);
+            if (!СловоЧисла(слово) && !(междуЦифр && (слово == "T" || слово == "t"))) return false;
             i = конец;
         }
     }
