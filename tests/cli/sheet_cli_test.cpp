@@ -207,6 +207,21 @@ TEST(Проба, DryRunВыводитКаждоеИзменениеИНичег�
     EXPECT_EQ(игра.Байты(), игра.файл.Байты);
 }
 
+// Values cut to their limits are listed like refusals: the first 20, then how many more.
+TEST(Проба, СрезыПервые20ИЧислоОстальных) {
+    std::vector<ВещьДляФайла> вещи(30, ВещьДляФайла{.Название = "Cap"});
+    std::string строки;
+    for (int i = 0; i < 30; ++i) строки += std::to_string(i) + ";" + std::to_string(521 + i) + ";;;;;;99\r\n";
+    Игра игра(вещи);
+    const Итог итог = игра.Выполнить({"apply", "{DIR}", игра.Лист(ЗаголовокЛиста + строки)});
+    EXPECT_EQ(итог.Код, 0) << итог.Сообщения;
+    EXPECT_EQ(итог.Вывод, "Изменено вещей: 30, значений: 30\n");
+    std::string ожидаемые;
+    for (int i = 0; i < 20; ++i)
+        ожидаемые += "Индекс " + std::to_string(i) + ", поле КолГемм: 99 больше предела, записано 5\n";
+    EXPECT_EQ(итог.Сообщения, ожидаемые + "... и еще значений: 10\n");
+}
+
 struct СлучайОтказа {
     const char* Имя;
     std::string Строки;  // after the header
@@ -469,6 +484,32 @@ INSTANTIATE_TEST_SUITE_P(
                        [](std::string т) { return Заменить(т, ",'=1+1,", ",2,"); },
                        5,
                        "похоже на число, дату или формулу"},
+        // Dates as a spreadsheet program shows them after reading the names as dates: the ISO form
+        // moved to the next day, a day of the week dropped, the Russian order.
+        СлучайПривычки{
+            "IsoDateTimeMovedOn",
+            {"2024-01-05T24:00:00"},
+            {"'2024-01-05T24:00:00"},
+            [](std::string т) { return Заменить(т, ",'2024-01-05T24:00:00,", ",2024-01-06T00:00:00,"); },
+            5,
+            "поле name: Название в файле \"2024-01-05T24:00:00\" похоже на число, дату или формулу, и в "
+            "строке оно другое (\"2024-01-06T00:00:00\")"},
+        СлучайПривычки{"WeekdayDateShown",
+                       {"Friday 5/3", "пятница 13 января"},
+                       {"'Friday 5/3", "'пятница 13 января"},
+                       [](std::string т) {
+                           т = Заменить(т, ",'Friday 5/3,", ",05/03/26,");
+                           return Заменить(т, ",'пятница 13 января,", ",13.01.26,");
+                       },
+                       5,
+                       "отвергнуто строк: 2"},
+        // Longer than the name's field: still the spreadsheet program's doing, and said so.
+        СлучайПривычки{"ShownLongerThanName",
+                       {"5.3."},
+                       {"'5.3."},
+                       [](std::string т) { return Заменить(т, ",'5.3.,", ",05.03.26,"); },
+                       5,
+                       "поле name: Название в файле \"5.3.\" похоже на число, дату или формулу"},
         // Control bytes are spelt out, so that no program drops or changes them.
         СлучайПривычки{"ControlBytesSpelt",
                        {"A\tB",
@@ -636,12 +677,12 @@ INSTANTIATE_TEST_SUITE_P(
                         ([](auto& в) { в.push_back(ВещьДляФайла{"Axe"}); }),
                         {"diff", "{A}", "{B}"},
                         1,
-                        "3\t524\titem\tabsent\tpresent\n-\t-\tsize\t553\t724\n"},
+                        "3\t524\titem\tabsent\tpresent\n-\t-\tsize\t553\t724\n-\t-\titems\t3\t4\n"},
         СлучайСравнения{"ItemOnlyInA",
                         ([](auto& в) { в.pop_back(); }),
                         {"diff", "{A}", "{B}"},
                         1,
-                        "2\t523\titem\tpresent\tabsent\n-\t-\tsize\t553\t379\n"},
+                        "2\t523\titem\tpresent\tabsent\n-\t-\tsize\t553\t379\n-\t-\titems\t3\t2\n"},
         СлучайСравнения{
             "Json",
             ([](auto& в) {
@@ -652,8 +693,86 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "[\n  {\"index\": 1, \"number\": 522, \"box\": \"Доспех\", \"a\": 7, \"b\": 8},\n"
             "  {\"index\": 3, \"number\": 524, \"box\": \"item\", \"a\": \"absent\", \"b\": \"present\"},\n"
-            "  {\"index\": null, \"number\": null, \"box\": \"size\", \"a\": 553, \"b\": 724}\n]\n"}),
+            "  {\"index\": null, \"number\": null, \"box\": \"size\", \"a\": 553, \"b\": 724},\n"
+            "  {\"index\": null, \"number\": null, \"box\": \"items\", \"a\": 3, \"b\": 4}\n]\n"}),
     ИмяИзСлучая{});
+
+// A save against a copy of it cut short: the items both files hold whole are compared as ever, and
+// an item the end of the shorter file cuts is absent from it. The save has 3 items in 553 bytes; the
+// blocks of its items begin at 0-based 74, 245 and 419 and are 125 bytes long.
+struct СлучайОбрезки {
+    const char* Имя;
+    std::function<void(std::vector<ВещьДляФайла>&)> Короткий;  // the save's items, changed so, then cut
+    std::size_t Длина;                                         // the bytes the cut copy keeps
+    bool КороткийА;                                            // the cut copy is A (else B)
+    bool Json;
+    std::string Вывод;
+};
+void PrintTo(const СлучайОбрезки& с, std::ostream* os) { *os << с.Имя; }
+
+class СравнениеСОбрезанным : public ::testing::TestWithParam<СлучайОбрезки> {};
+
+TEST_P(СравнениеСОбрезанным, ЦелыеВещиСравниваютсяОстальныхНет) {
+    const auto& с = GetParam();
+    Игра полный(ВещиЛиста());
+    auto вещи = ВещиЛиста();
+    с.Короткий(вещи);
+    Игра короткий(вещи);
+    auto байты = короткий.файл.Байты;
+    ASSERT_LT(с.Длина, байты.size());
+    байты.resize(с.Длина);
+    короткий.папка.ЗаписатьВещи(байты);
+    std::vector<std::string> аргументы{"diff", с.КороткийА ? короткий.путь : полный.путь,
+                                       с.КороткийА ? полный.путь : короткий.путь};
+    if (с.Json) аргументы.push_back("--json");
+    const Итог итог = полный.Выполнить(аргументы);
+    EXPECT_EQ(итог.Код, 1) << итог.Сообщения;
+    EXPECT_EQ(итог.Вывод, с.Вывод);
+    EXPECT_EQ(итог.Сообщения, "");
+    EXPECT_EQ(полный.Байты(), полный.файл.Байты);
+    EXPECT_EQ(короткий.Байты(), байты);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, СравнениеСОбрезанным,
+    ::testing::Values(
+        СлучайОбрезки{"BCutInsideABlock", ([](auto& в) { в[1].С(Р("Доспех"), 8); }), 419 + 60, false, false,
+                      "1\t522\tДоспех\t7\t8\n2\t523\titem\tpresent\tabsent\n-\t-\tsize\t553\t479\n"
+                      "-\t-\titems\t3\t2\n"},
+        СлучайОбрезки{
+            "BCutInsideABlockJson", ([](auto& в) { в[1].С(Р("Доспех"), 8); }), 419 + 60, false, true,
+            "[\n  {\"index\": 1, \"number\": 522, \"box\": \"Доспех\", \"a\": 7, \"b\": 8},\n"
+            "  {\"index\": 2, \"number\": 523, \"box\": \"item\", \"a\": \"present\", \"b\": \"absent\"},\n"
+            "  {\"index\": null, \"number\": null, \"box\": \"size\", \"a\": 553, \"b\": 479},\n"
+            "  {\"index\": null, \"number\": null, \"box\": \"items\", \"a\": 3, \"b\": 2}\n]\n"},
+        // The file ends with the third marker: the index keeps the item, and its block is all beyond.
+        СлучайОбрезки{"BEndsAtAThirdMarker", [](auto&) {}, 419, false, false,
+                      "2\t523\titem\tpresent\tabsent\n-\t-\tsize\t553\t419\n-\t-\titems\t3\t2\n"},
+        // Right after the block of item 1, before the bytes that follow it.
+        СлучайОбрезки{"BCutBetweenItems", [](auto&) {}, 245 + 125, false, false,
+                      "2\t523\titem\tpresent\tabsent\n-\t-\tsize\t553\t370\n-\t-\titems\t3\t2\n"},
+        СлучайОбрезки{"BCutInsideItsFirstItem", [](auto&) {}, 74 + 1, false, false,
+                      "0\t521\titem\tpresent\tabsent\n1\t522\titem\tpresent\tabsent\n"
+                      "2\t523\titem\tpresent\tabsent\n-\t-\tsize\t553\t75\n-\t-\titems\t3\t0\n"},
+        СлучайОбрезки{"AIsTheShorter", ([](auto& в) { в[0].С(Р("Атака"), 11); }), 245 + 10, true, false,
+                      "0\t521\tАтака\t11\t10\n1\t522\titem\tabsent\tpresent\n2\t523\titem\tabsent\tpresent\n"
+                      "-\t-\tsize\t255\t553\n-\t-\titems\t1\t3\n"}),
+    ИмяИзСлучая{});
+
+// Two files of one length whose last item runs past their end: nothing tells a cut from damage, and
+// the item that cannot be read stops the command, as it always has.
+TEST(СравнениеСохранений, ОдинаковоОбрезанныеНеСравниваются) {
+    Игра а(ВещиЛиста());
+    auto байты = а.файл.Байты;
+    байты.resize(419 + 60);
+    а.папка.ЗаписатьВещи(байты);
+    Игра б(ВещиЛиста());
+    б.папка.ЗаписатьВещи(байты);
+    const Итог итог = а.Выполнить({"diff", "{DIR}", б.путь});
+    EXPECT_EQ(итог.Код, 4);
+    EXPECT_EQ(итог.Вывод, "");
+    EXPECT_NE(итог.Сообщения.find("данные лежат за концом файла"), std::string::npos) << итог.Сообщения;
+}
 
 // Bytes outside the 24 values: what a restore rewrites, though no box shows them.
 struct СлучайБайта {

@@ -450,7 +450,10 @@ INSTANTIATE_TEST_SUITE_P(Случаи, Сохранение,
                                            СпособСохранения{"SemicolonLf", ';', false, "\n", false},
                                            СпособСохранения{"SemicolonCr", ';', false, "\r", false},
                                            СпособСохранения{"CommaAllQuoted", ',', true, "\r\n", true},
-                                           СпособСохранения{"SemicolonAllQuotedLf", ';', false, "\n", true}),
+                                           СпособСохранения{"SemicolonAllQuotedLf", ';', false, "\n", true},
+                                           // What a spreadsheet program offers as "text, tab-separated".
+                                           СпособСохранения{"TabLf", '\t', false, "\n", false},
+                                           СпособСохранения{"TabBomCrlf", '\t', true, "\r\n", false}),
                          ИмяИзСлучая{});
 
 TEST(ЛистJson, КакDumpИКакJq) {
@@ -529,7 +532,26 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайОшибкиЛиста{"Windows1251Name", "index,number,name\r\n0,521,ok\r\n1,522,\xD9\xE8\xF2\r\n", 3,
                           "не в кодировке UTF-8"},
         СлучайОшибкиЛиста{"JsonNotUtf8", "[{\"index\":0,\"name\":\"\xD9\"}]", 1, "UTF-8"},
-        СлучайОшибкиЛиста{"UnnamedColumnNotEmpty", "index,number,,name\n0,521,x,ok\n", 2, "без имени"}),
+        СлучайОшибкиЛиста{"UnnamedColumnNotEmpty", "index,number,,name\n0,521,x,ok\n", 2, "без имени"},
+        // Other encodings, named for what they are, with a byte order mark or without one.
+        СлучайОшибкиЛиста{"Utf16Be", std::string("\xFE\xFF\0i\0n", 6), 1, "Лист в UTF-16: "},
+        СлучайОшибкиЛиста{"Utf32Le", std::string("\xFF\xFE\0\0i\0\0\0", 8), 1, "Лист в UTF-32: "},
+        СлучайОшибкиЛиста{"Utf32Be", std::string("\0\0\xFE\xFF\0\0\0i", 8), 1, "Лист в UTF-32: "},
+        СлучайОшибкиЛиста{"Utf16LeNoBom", std::string("i\0n\0d\0", 6), 1, "UTF-16 без метки порядка байтов"},
+        СлучайОшибкиЛиста{"Utf16BeNoBom", std::string("\0i\0n\0d", 6), 1, "UTF-16 без метки порядка байтов"},
+        СлучайОшибкиЛиста{"Utf32LeNoBom", std::string("i\0\0\0n\0\0\0", 8), 1, "UTF-32 без метки порядка байтов"},
+        // Cells past the header's are counted, not kept: a line of separators is refused whole.
+        СлучайОшибкиЛиста{"HeaderOfThousands", "index,number" + std::string(5000, ',') + "\n", 1, "5002 ячеек"},
+        СлучайОшибкиЛиста{"LineOfSeparators", "index,number\n" + std::string(100000, ',') + "\n", 2,
+                          "больше ячеек (100001), чем столбцов в заголовке (2)"},
+        // A name split at its comma or semicolon by a spreadsheet's import: the separator to tick named.
+        СлучайОшибкиЛиста{"NameSplitAtComma", "index,number,name\n0,521,Меч, огненный\n", 2,
+                          "(4), чем столбцов в заголовке (3). Если в названии вещи в этой строке есть запятая"},
+        СлучайОшибкиЛиста{"NameSplitAtSemicolon", "index;number;name\n0;521;Кольцо; Луны\n", 2,
+                          "отметьте один разделитель: «Точка с запятой»"},
+        СлучайОшибкиЛиста{"NameSplitIntoUnnamedColumn", "index,number,name,\n0,521,Меч, огненный\n", 2,
+                          "Ячейка 4 в столбце без имени в заголовке не пуста. Если в названии"},
+        СлучайОшибкиЛиста{"NameSplitInTabSheet", "index\tnumber\tname\n0\t521\tA\tB\n", 2, "«Табуляция»"}),
     ИмяИзСлучая{});
 
 // The empty column a spreadsheet program adds after the last one is no column of the sheet; the
@@ -586,6 +608,39 @@ INSTANTIATE_TEST_SUITE_P(
         СлучайЯчейкиНазвания{"DateEnglishMonth", "Jan-5", "'Jan-5"},
         СлучайЯчейкиНазвания{"TimePm", "5 PM", "'5 PM"}, СлучайЯчейкиНазвания{"Rouble", "5 ₽", "'5 ₽"},
         СлучайЯчейкиНазвания{"Grouped", "1 000", "'1 000"}, СлучайЯчейкиНазвания{"Bracketed", "(5)", "'(5)"},
+        // Dates with the time after ISO 8601's T, and with days of the week: in English and Russian,
+        // full and short, in any case, with a dot or a comma after, before or after the date.
+        СлучайЯчейкиНазвания{"IsoDateTime", "2024-01-05T24:00:00", "'2024-01-05T24:00:00"},
+        СлучайЯчейкиНазвания{"IsoFraction", "2024-01-05T10:00:00.5", "'2024-01-05T10:00:00.5"},
+        СлучайЯчейкиНазвания{"IsoSmallT", "2024-01-05t10:00", "'2024-01-05t10:00"},
+        СлучайЯчейкиНазвания{"Weekday", "Friday 5/3", "'Friday 5/3"},
+        СлучайЯчейкиНазвания{"WeekdayShortWithMonth", "Fri Jan 13", "'Fri Jan 13"},
+        СлучайЯчейкиНазвания{"WeekdayCapitals", "MON 1/2", "'MON 1/2"},
+        СлучайЯчейкиНазвания{"WeekdayDot", "fri. 5/3", "'fri. 5/3"},
+        СлучайЯчейкиНазвания{"WeekdayTouchingDate", "Mon1/2", "'Mon1/2"},
+        СлучайЯчейкиНазвания{"WeekdayAfterDate", "Jan 13 Fri", "'Jan 13 Fri"},
+        СлучайЯчейкиНазвания{"WeekdayLongForm", "Wednesday, January 2, 2024", "'Wednesday, January 2, 2024"},
+        СлучайЯчейкиНазвания{"WeekdayRare", "Thurs 1/2", "'Thurs 1/2"},
+        СлучайЯчейкиНазвания{"WeekdayRussian", "пятница 5.3.", "'пятница 5.3."},
+        СлучайЯчейкиНазвания{"WeekdayRussianShort", "пн 5 янв", "'пн 5 янв"},
+        СлучайЯчейкиНазвания{"WeekdayRussianCapitalsDot", "ПТ. 5.3.", "'ПТ. 5.3."},
+        СлучайЯчейкиНазвания{"WeekdayRussianGenitiveMonth", "Пятница 13 января", "'Пятница 13 января"},
+        СлучайЯчейкиНазвания{"WeekdayRussianAfterDate", "5 янв Вс", "'5 янв Вс"},
+        // What a spreadsheet program writes back for such names counts too.
+        СлучайЯчейкиНазвания{"ShownDate", "05/03/26", "'05/03/26"},
+        СлучайЯчейкиНазвания{"ShownDateDotted", "13.01.26", "'13.01.26"},
+        СлучайЯчейкиНазвания{"ShownIsoDateTime", "2024-01-06T00:00:00", "'2024-01-06T00:00:00"},
+        СлучайЯчейкиНазвания{"ShownIsoFraction", "2024-01-05T10:00:00,500", "'2024-01-05T10:00:00,500"},
+        СлучайЯчейкиНазвания{"ShownDateTime", "05/03/26 10:00 PM", "'05/03/26 10:00 PM"},
+        СлучайЯчейкиНазвания{"ShownCurrency", "$5.00", "'$5.00"},
+        // Plain names: a word of its own, even one of a date's, or a T not between digits.
+        СлучайЯчейкиНазвания{"WeekdayAlone", "Friday", "Friday"},
+        СлучайЯчейкиНазвания{"WeekdayInName", "Кольцо пятницы", "Кольцо пятницы"},
+        СлучайЯчейкиНазвания{"WeekdayAmongWords", "Меч пятница 13", "Меч пятница 13"},
+        СлучайЯчейкиНазвания{"WordOfLettersLikeWeekday", "Sunflower 5", "Sunflower 5"},
+        СлучайЯчейкиНазвания{"LetterTBeforeNumber", "T-34", "T-34"},
+        СлучайЯчейкиНазвания{"LetterTBeforeTime", "T10:00", "T10:00"},
+        СлучайЯчейкиНазвания{"LetterTAfterNumber", "5T", "5T"}, СлучайЯчейкиНазвания{"Ordinal", "1st", "1st"},
         СлучайЯчейкиНазвания{"CellReference", "A1", "A1"},
         СлучайЯчейкиНазвания{"WordAndNumber", "Меч 2 мая", "Меч 2 мая"},
         СлучайЯчейкиНазвания{"ApostropheBeforeNumber", "'007", "''007"},
@@ -698,6 +753,74 @@ INSTANTIATE_TEST_SUITE_P(
             4,
             {{3, Сила}}}),
     ИмяИзСлучая{});
+
+// A sheet is checked in parts of a few MiB, each against its items read in one pass: rows in any
+// order over several parts write what the same rows in one part write, and a row naming an item a
+// row of an earlier part named is refused by the line of the first.
+TEST(ПроверитьЛист, БольшойЛистПоЧастям) {
+    std::vector<ВещьДляФайла> вещи;
+    for (int i = 0; i < 700; ++i) {
+        вещи.push_back(ВещьДляФайла{.Название = "Item " + std::to_string(i)});
+        вещи.back().С(Доспех, static_cast<std::uint32_t>(i + 1));
+    }
+    Игра малая(вещи), большая(вещи);
+    ASSERT_EQ(малая.Открыть().Итог, Исход::Готово);
+    ASSERT_EQ(большая.Открыть().Итог, Исход::Готово);
+    ПравкиЛиста правки;
+    for (int i = 0; i < 700; ++i) правки[i] = {{"Доспех", std::to_string(i + 2)}};
+    const ПроверкаЛиста одна = Проверить(малая, ЛистИгры(малая, правки));
+    ASSERT_TRUE(одна.Отказы.empty());
+    ASSERT_EQ(одна.Изменения.size(), 700u);
+
+    // The rows backwards, after the header, each with a fingerprint of spaces (the sheet's last
+    // column), which is none: 4 KB a row, 2.8 MB the sheet.
+    const std::string лист = ЛистИгры(большая, правки);
+    std::vector<std::string> строки;
+    for (std::size_t начало = 0; начало < лист.size();) {
+        const std::size_t конец = лист.find("\r\n", начало);
+        строки.push_back(лист.substr(начало, конец - начало) + (начало ? "," + std::string(4000, ' ') : "") +
+                         "\r\n");
+        начало = конец + 2;
+    }
+    std::reverse(строки.begin() + 1, строки.end());
+    std::string обратный;
+    for (const auto& с : строки) обратный += с;
+    ASSERT_GT(обратный.size(), std::size_t{2} << 20);
+    const ПроверкаЛиста части = Проверить(большая, обратный);
+    ASSERT_FALSE(части.ОшибкаЧтенияЛиста) << части.ОшибкаЧтенияЛиста->Текст;
+    ASSERT_FALSE(части.ОшибкаФайла);
+    ASSERT_TRUE(части.Отказы.empty()) << части.Отказы[0].Причина;
+    ASSERT_EQ(части.Изменения.size(), 700u);
+    for (std::size_t k = 0; k < 700; ++k) EXPECT_EQ(части.Изменения[k].Индекс, static_cast<int>(k));
+    ASSERT_EQ(малая.Редактор.ЗаписатьВсе(одна.Изменения).Итог, Исход::Готово);
+    ASSERT_EQ(большая.Редактор.ЗаписатьВсе(части.Изменения).Итог, Исход::Готово);
+    EXPECT_EQ(большая.Байты(), малая.Байты());
+
+    // The row of item 699 once more at the end: the first one, on line 2, lay in another part.
+    const ПроверкаЛиста дважды = Проверить(большая, обратный + строки[1]);
+    ASSERT_EQ(дважды.ВсегоОтказов, 1u);
+    EXPECT_EQ(дважды.Отказы[0].Строка, 702);
+    EXPECT_EQ(дважды.Отказы[0].Причина, "Вещь с индексом 699 уже есть в строке 2");
+}
+
+// Values cut to their limits are kept like refusals: the first ones by item, the rest counted.
+TEST(ПроверитьЛист, СрезыПервыеИСчет) {
+    std::vector<ВещьДляФайла> вещи(25, ВещьДляФайла{.Название = "Cap"});
+    for (auto& вещь : вещи) вещь.С(Доспех, 3);
+    Игра игра(вещи);
+    ASSERT_EQ(игра.Открыть().Итог, Исход::Готово);
+    ПравкиЛиста правки;
+    for (int i = 24; i >= 0; --i) правки[i] = {{"Доспех", "123456"}, {"КолГемм", "99"}};
+    const ПроверкаЛиста проверка = Проверить(игра, ЛистИгры(игра, правки));
+    ASSERT_TRUE(проверка.Отказы.empty()) << проверка.Отказы[0].Причина;
+    EXPECT_EQ(проверка.Изменения.size(), 25u);
+    EXPECT_EQ(проверка.ВсегоСрезов, 50u);
+    ASSERT_EQ(проверка.Срезы.size(), ХранимыхОтказов);
+    for (std::size_t k = 0; k < ХранимыхОтказов; ++k) {
+        EXPECT_EQ(проверка.Срезы[k].Индекс, static_cast<int>(k / 2));
+        EXPECT_EQ(проверка.Срезы[k].Ряд, k % 2 ? КолГемм : Доспех);
+    }
+}
 
 // A command that keeps the items' bytes from the open reads the file again after its own write: the
 // same sheet applied twice changes nothing the second time, where stale bytes would change it again.
