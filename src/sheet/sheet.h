@@ -45,7 +45,8 @@ std::string ЯчейкаНазванияCsv(std::string_view название);
 std::string ИмяИзЯчейкиCsv(std::string_view ячейка);
 // Whether a spreadsheet program opening the text as a CSV cell may turn it into something else: a
 // formula (= + - @ first), or a number, date, time, fraction or percentage (digits with only
-// separators and signs around them, or exponent notation), or a truth value.
+// separators, signs, month and weekday names in English and Russian, AM/PM and a T between digits
+// around them, or exponent notation), or a truth value.
 bool ПохожеНаЧисло(std::string_view текст);
 // Whether the text holds a control character: C0, DEL or U+0080-U+009F.
 bool ЕстьУправляющие(std::string_view текст);
