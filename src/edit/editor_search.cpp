@@ -55,6 +55,30 @@ void ПоказатьОбраз(const ОбразВещи& образ, Показ
     }
 }
 
+// Beside the display, whose rule it reads: every box but the damage pair shows its own stored
+// value (`ЧислоВТекст`), and the name box the name field. So with the name fields and the pair's
+// two fields alike, the boxes that show otherwise are those whose stored values differ.
+bool РазличияПоЗначениям(const ОбразВещи& а, const ОбразВещи& б,
+                         const std::function<bool(int ряд, std::uint32_t было, std::uint32_t стало)>& отдать) {
+    if (а.ПолеНазвания != б.ПолеНазвания || а.Блок.size() < РазмерБлокаДанных || б.Блок.size() < РазмерБлокаДанных)
+        return false;
+    const auto значение = [](const std::string& блок, int смещение) {
+        return ПрочестьЗначение(std::span<const std::uint8_t, РазмерБлокаДанных>(
+                                    reinterpret_cast<const std::uint8_t*>(блок.data()), РазмерБлокаДанных),
+                                смещение);
+    };
+    for (const int ряд : {РядМинУрона, РядМаксУрона}) {
+        const int смещение = Параметры[static_cast<std::size_t>(ряд)].Смещение;
+        if (значение(а.Блок, смещение) != значение(б.Блок, смещение)) return false;
+    }
+    for (std::size_t r = 0; r < Параметры.size(); ++r) {
+        const std::uint32_t было = значение(а.Блок, Параметры[r].Смещение);
+        const std::uint32_t стало = значение(б.Блок, Параметры[r].Смещение);
+        if (было != стало && !отдать(static_cast<int>(r), было, стало)) break;
+    }
+    return true;
+}
+
 ПоказВещи ПоказатьОбраз(const ОбразВещи& образ) {
     ПоказВещи показ;
     ПоказатьОбраз(образ, показ);

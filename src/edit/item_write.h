@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,12 @@ struct ПоказВещи {
 ПоказВещи ПоказатьОбраз(const ОбразВещи& образ);
 // The same into `показ`, every part of it set anew; its strings' room is kept (many items, one `показ`).
 void ПоказатьОбраз(const ОбразВещи& образ, ПоказВещи& показ);
+// The boxes that show otherwise in the displays of two items' bytes, found from the stored values
+// alone where that is enough, with no display made: each is handed to `отдать` (row, value in `а`,
+// value in `б`; false: stop). False when it is not enough (the name fields or the damage pair
+// differ): compare `ПоказатьОбраз` of both then.
+bool РазличияПоЗначениям(const ОбразВещи& а, const ОбразВещи& б,
+                         const std::function<bool(int ряд, std::uint32_t было, std::uint32_t стало)>& отдать);
 
 // What the boxes ask to store, checked: the fields as the file holds them (base and spread for the
 // damage pair) and the name in the game's code page, if one was given.

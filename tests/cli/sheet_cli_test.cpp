@@ -774,6 +774,44 @@ TEST(СравнениеСохранений, ОдинаковоОбрезанн�
     EXPECT_NE(итог.Сообщения.find("данные лежат за концом файла"), std::string::npos) << итог.Сообщения;
 }
 
+// Two files of one length whose markers differ: B's items lie elsewhere than A's (here, B lacks the
+// items from the one whose marker changed on), though every byte but one is the same.
+struct СлучайМетки {
+    const char* Имя;
+    std::function<std::size_t(const СобранныйФайл&)> Где;  // the 0-based byte of B made '9'
+    std::string Вывод;
+};
+void PrintTo(const СлучайМетки& с, std::ostream* os) { *os << с.Имя; }
+
+class МеткиВБ : public ::testing::TestWithParam<СлучайМетки> {};
+
+TEST_P(МеткиВБ, ВещиБИщутсяВНемСамом) {
+    const auto& с = GetParam();
+    Игра а(ВещиЛиста());
+    Игра б(ВещиЛиста());
+    auto байты = б.файл.Байты;
+    ASSERT_NE(байты.at(с.Где(б.файл)), '9');
+    байты.at(с.Где(б.файл)) = '9';
+    б.папка.ЗаписатьВещи(байты);
+    const Итог итог = а.Выполнить({"diff", "{DIR}", б.путь});
+    EXPECT_EQ(итог.Код, 1) << итог.Сообщения;
+    EXPECT_EQ(итог.Вывод, с.Вывод);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Случаи, МеткиВБ,
+    ::testing::Values(
+        // The last digit of "__G522" before item 1's record: its second and third markers are then
+        // taken for its first and second, and its third is missing.
+        СлучайМетки{"FirstMarker",
+                    [](const СобранныйФайл& ф) { return static_cast<std::size_t>(ф.Позиции[1].Начало - 2); },
+                    "1\t522\titem\tpresent\tabsent\n2\t523\titem\tpresent\tabsent\n"},
+        // The last digit of "__G523" before item 2's block: its third marker is missing.
+        СлучайМетки{"ThirdMarker",
+                    [](const СобранныйФайл& ф) { return static_cast<std::size_t>(ф.Позиции[2].Данные - 2); },
+                    "2\t523\titem\tpresent\tabsent\n"}),
+    ИмяИзСлучая{});
+
 // Bytes outside the 24 values: what a restore rewrites, though no box shows them.
 struct СлучайБайта {
     const char* Имя;

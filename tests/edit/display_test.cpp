@@ -4,7 +4,9 @@
 #include "common/case_names.h"
 #include "editor_test_support.h"
 
+#include "edit/batch.h"
 #include "edit/editor_detail.h"
+#include "edit/item_write.h"
 #include "file/item_reader.h"
 #include "file/test_sources.h"
 
@@ -210,6 +212,56 @@ TEST(Показ, НомерВнеИндекса) {
                   (Сообщение{{"В файле нет вещи с номером " + std::to_string(индекс)}, Значок::Предупреждение}));
         EXPECT_EQ(игра.Редактор.ТекЗапись(), 1);
         EXPECT_EQ(игра.Редактор.ПоказаннаяВещь(), 1);
+    }
+}
+
+// The boxes that two items' bytes show otherwise, found from the stored values alone, are those the
+// two displays show otherwise; where the values alone cannot tell (the name fields or the damage
+// pair differ), the function says so and shows nothing.
+TEST(Показ, РазличияПоЗначениямКакДваПоказа) {
+    using Значения = std::vector<std::pair<int, std::uint32_t>>;
+    const auto образ = [](const std::string& поле, const Значения& значения) {
+        std::array<std::uint8_t, РазмерБлокаДанных> блок{};
+        for (const auto& [ряд, v] : значения)
+            ЗаписатьЗначение(блок, Параметры[static_cast<std::size_t>(ряд)].Смещение, v);
+        std::string байты(4, '\0');
+        байты[0] = static_cast<char>(поле.size());
+        return ОбразВещи{"__G521", байты + поле, std::string(блок.begin(), блок.end())};
+    };
+    struct Случай {
+        const char* Что;
+        ОбразВещи А, Б;
+        bool Хватает;  // whether the stored values alone tell
+    };
+    using namespace Ряд;
+    const Случай случаи[] = {
+        {"one value", образ("Axe", {{Доспех, 7}}), образ("Axe", {{Доспех, 8}}), true},
+        {"zero in a box disabled at zero", образ("Axe", {}), образ("Axe", {{Доспех, 5}}), true},
+        {"values this editor cannot form", образ("Axe", {{Жизнь, 0x80000000u}}),
+         образ("Axe", {{Жизнь, 0x80000001u}}), true},
+        {"same damage, other values", образ("Axe", {{РядМинУрона, 5}, {РядМаксУрона, 12}, {Сила, 1}}),
+         образ("Axe", {{РядМинУрона, 5}, {РядМаксУрона, 12}, {Сила, 2}, {Магия, 3}}), true},
+        {"same bytes", образ("Axe", {{Сила, 1}}), образ("Axe", {{Сила, 1}}), true},
+        {"other damage", образ("Axe", {{РядМинУрона, 5}}), образ("Axe", {{РядМинУрона, 6}}), false},
+        {"other name", образ("Axe", {}), образ("Bow", {}), false},
+        {"same name, other field", образ("Axe", {}), образ("Axe  ", {}), false},
+    };
+    for (const Случай& с : случаи) {
+        SCOPED_TRACE(с.Что);
+        std::vector<std::string> поЗначениям;
+        const bool хватает = РазличияПоЗначениям(с.А, с.Б, [&](int ряд, std::uint32_t было, std::uint32_t стало) {
+            поЗначениям.push_back(std::string(Параметры[static_cast<std::size_t>(ряд)].Ключ) + " " +
+                                  ЧислоВТекст(было) + " " + ЧислоВТекст(стало));
+            return true;
+        });
+        EXPECT_EQ(хватает, с.Хватает);
+        std::vector<std::string> поПоказам;
+        for (const auto& р : Различия(0, ПоказатьОбраз(с.А).Вид, ПоказатьОбраз(с.Б).Вид))
+            поПоказам.push_back(р.Поле + " " + р.Было + " " + р.Стало);
+        if (хватает)
+            EXPECT_EQ(поЗначениям, поПоказам);
+        else
+            EXPECT_TRUE(поЗначениям.empty());
     }
 }
 
