@@ -44,29 +44,34 @@ std::string ОтпечатокВещи(const ОбразВещи& образ) {
 
 namespace {
 
-// Keeps the first refusals by line, and counts them all: a sheet of a million refused rows must
-// not become a million messages.
-void Отказать(ПроверкаЛиста& итог, ОтказСтроки отказ) {
-    ++итог.ВсегоОтказов;
-    итог.Отказы.push_back(std::move(отказ));
-    if (итог.Отказы.size() < 4 * ХранимыхОтказов) return;
-    // One refusal per row: lines are unique, so the order by line is total.
-    std::sort(итог.Отказы.begin(), итог.Отказы.end(),
-              [](const ОтказСтроки& а, const ОтказСтроки& б) { return а.Строка < б.Строка; });
-    итог.Отказы.resize(ХранимыхОтказов);
+// Leaves the first `ХранимыхОтказов` of `список` in the order `раньше`.
+template <class Т, class Раньше>
+void ОставитьПервые(std::vector<Т>& список, Раньше раньше) {
+    std::sort(список.begin(), список.end(), раньше);
+    if (список.size() > ХранимыхОтказов) список.resize(ХранимыхОтказов);
 }
 
+// Adds to a list whose first `ХранимыхОтказов` are kept, and counts it: a sheet of a million refused
+// rows, or of a million values cut, must not become a million messages.
+template <class Т, class Раньше>
+void Сохранить(std::vector<Т>& список, std::size_t& всего, Т что, Раньше раньше) {
+    ++всего;
+    список.push_back(std::move(что));
+    if (список.size() >= 4 * ХранимыхОтказов) ОставитьПервые(список, раньше);
+}
+
+// Refusals by line: one per row, so the order is total.
+bool РаньшеОтказ(const ОтказСтроки& а, const ОтказСтроки& б) { return а.Строка < б.Строка; }
+// Values cut by item and box.
 bool РаньшеСрез(const СрезЗначения& а, const СрезЗначения& б) {
     return а.Индекс != б.Индекс ? а.Индекс < б.Индекс : а.Ряд < б.Ряд;
 }
 
-// The same for the values cut to their limits: the first by item and box, the rest counted.
+void Отказать(ПроверкаЛиста& итог, ОтказСтроки отказ) {
+    Сохранить(итог.Отказы, итог.ВсегоОтказов, std::move(отказ), РаньшеОтказ);
+}
 void Срезать(ПроверкаЛиста& итог, СрезЗначения срез) {
-    ++итог.ВсегоСрезов;
-    итог.Срезы.push_back(std::move(срез));
-    if (итог.Срезы.size() < 4 * ХранимыхОтказов) return;
-    std::sort(итог.Срезы.begin(), итог.Срезы.end(), РаньшеСрез);
-    итог.Срезы.resize(ХранимыхОтказов);
+    Сохранить(итог.Срезы, итог.ВсегоСрезов, std::move(срез), РаньшеСрез);
 }
 
 // A number in exponent notation ("1.2E+03", "5e2"): what a spreadsheet program shows for a column
@@ -330,11 +335,8 @@ void ДобавитьУчастки(const ПозицияВещи& позиция
     if (!часть.empty() && !проверитьЧасть()) return итог;
     std::sort(итог.Изменения.begin(), итог.Изменения.end(),
               [](const ИзменениеВещи& а, const ИзменениеВещи& б) { return а.Индекс < б.Индекс; });
-    std::sort(итог.Отказы.begin(), итог.Отказы.end(),
-              [](const ОтказСтроки& а, const ОтказСтроки& б) { return а.Строка < б.Строка; });
-    if (итог.Отказы.size() > ХранимыхОтказов) итог.Отказы.resize(ХранимыхОтказов);
-    std::sort(итог.Срезы.begin(), итог.Срезы.end(), РаньшеСрез);
-    if (итог.Срезы.size() > ХранимыхОтказов) итог.Срезы.resize(ХранимыхОтказов);
+    ОставитьПервые(итог.Отказы, РаньшеОтказ);
+    ОставитьПервые(итог.Срезы, РаньшеСрез);
     return итог;
 }
 

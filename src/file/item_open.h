@@ -44,5 +44,9 @@ struct КакОткрыть {
 // checksum is tested before its index): the open alone, then the index of what it opened.
 ФайлСИндексом ОткрытьФайлВещей(const std::string& путь, const ОткрытиеФайла& открытие = {});
 void ИндексироватьФайл(ФайлСИндексом& файл, const КакОткрыть& как = {});
+// The end of `ИндексироватьФайл`, for a caller that ran `Индексировать` with an observer of its own
+// (one that hands the scan on to `файл.Вещи`): the index or where the scan stopped, and the items
+// not handed on yet.
+void ЗакончитьИндекс(ФайлСИндексом& файл, ИтогИндекса индекс);
 
 }  // namespace itemed
